@@ -1,0 +1,48 @@
+# Entry points. Each target first installs the Debian packages that are
+# missing, so any of them works as the very first command on a new machine.
+
+BUILD     := build
+TESTBUILD := build/test
+JOBS      := $(shell nproc 2>/dev/null || echo 2)
+
+PACKAGES := cmake g++ make pkg-config \
+            libsdl2-dev libopenmpt-dev libxmp-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libpng-dev \
+            xvfb xauth
+
+.PHONY: all run test bench deps configure clean
+
+all: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: all
+	cd $(BUILD)/assets && ../demo
+
+test: deps
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON
+	cmake --build $(TESTBUILD) -j$(JOBS)
+	cd $(TESTBUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
+
+bench: configure
+	cmake --build $(BUILD) -j$(JOBS) --target demo_bench
+	$(BUILD)/bench/demo_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+# Installs what dpkg does not list as installed; apt-get needs root, so
+# through sudo when we are not.
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  export DEBIAN_FRONTEND=noninteractive; \
+	  $$sudo apt-get update -q && $$sudo apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,141 @@
+// Box blur: a plain running-sum version and a fast one that gives the same
+// bits. The fast one splits the row into the two ends, where the window is cut
+// off and its size changes, and the middle, where it always holds 2 * radius
+// pixels, so every division there is by one constant and becomes a multiply.
+#include "effects/boxblur.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+struct WindowSums {
+  int32_t red = 0;
+  int32_t green = 0;
+  int32_t blue = 0;
+  int32_t count = 0;
+};
+
+void windowAdd(WindowSums& window, uint32_t pixel) {
+  window.red += (pixel >> 16) & 255;
+  window.green += (pixel >> 8) & 255;
+  window.blue += pixel & 255;
+  window.count += 1;
+}
+
+void windowRemove(WindowSums& window, uint32_t pixel) {
+  window.red -= (pixel >> 16) & 255;
+  window.green -= (pixel >> 8) & 255;
+  window.blue -= pixel & 255;
+  window.count -= 1;
+}
+
+// An empty window counts as one pixel, so its average is 0.
+uint32_t windowAverage(WindowSums& window) {
+  if (window.count == 0) window.count = 1;
+  return static_cast<uint32_t>((window.red / window.count) << 16) +
+         static_cast<uint32_t>((window.green / window.count) << 8) +
+         static_cast<uint32_t>(window.blue / window.count);
+}
+
+// One output pixel of the plain algorithm.
+void blurStep(const uint32_t* source, uint32_t* destination, int radius, int count,
+              WindowSums& window, int j) {
+  if (j + radius < count) windowAdd(window, source[j + radius]);
+  if (j - radius >= 0) windowRemove(window, source[j - radius]);
+  destination[j] = windowAverage(window);
+}
+
+// floor(s / n) == (s * multiplier) >> (16 + shift) for every 0 <= s <= 255 * n.
+// With multiplier = floor(2^k / n) + 1, k = 16 + shift, the product exceeds
+// s / n by less than s / 2^k, and a remainder is at most (n - 1) / n, so the
+// floor is exact whenever s / 2^k < 1 / n, that is when 255 * n^2 < 2^k. The
+// multiplier must also fit the 16-bit lane. Found for every n up to 128.
+struct Reciprocal16 {
+  bool exact = false;
+  uint16_t multiplier = 0;
+  int shift = 0;
+};
+
+Reciprocal16 reciprocalOf(int n) {
+  for (int shift = 0; shift < 16; ++shift) {
+    const int64_t scale = int64_t{1} << (16 + shift);
+    const int64_t multiplier = scale / n + 1;
+    if (multiplier <= 65535 && int64_t{255} * n * n < scale) {
+      return {true, static_cast<uint16_t>(multiplier), shift};
+    }
+  }
+  return {};
+}
+
+// The middle of the row, eight pixels per step. Red and blue travel as two
+// 16-bit fields of one 32-bit lane, green in a lane of its own; the window
+// sums advance by a prefix sum of (pixel entering - pixel leaving) across the
+// eight lanes, carried on from the last lane of the previous step. Sums never
+// exceed 255 * 128 < 2^16, so 16-bit field arithmetic is exact. Returns the
+// first index it did not write.
+__attribute__((target("avx2"))) __m256i prefixSum8(__m256i x) {
+  x = _mm256_add_epi16(x, _mm256_slli_si256(x, 4));
+  x = _mm256_add_epi16(x, _mm256_slli_si256(x, 8));
+  const __m256i lowHalfTotal = _mm256_shuffle_epi32(x, 0xFF);
+  return _mm256_add_epi16(x, _mm256_permute2x128_si256(lowHalfTotal, lowHalfTotal, 0x08));
+}
+
+__attribute__((target("avx2"))) int blurMiddleAvx2(const uint32_t* source, uint32_t* destination,
+                                                   int radius, int j, int end, WindowSums& window,
+                                                   const Reciprocal16& reciprocal) {
+  const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i green = _mm256_set1_epi32(0x000000FF);
+  const __m256i lastLane = _mm256_set1_epi32(7);
+  const __m256i multiplier = _mm256_set1_epi16(static_cast<int16_t>(reciprocal.multiplier));
+  const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
+  __m256i carryRedBlue = _mm256_set1_epi32(window.red << 16 | window.blue);
+  __m256i carryGreen = _mm256_set1_epi32(window.green);
+  for (; j + 8 <= end; j += 8) {
+    const __m256i entering = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + j + radius));
+    const __m256i leaving = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + j - radius));
+    __m256i sumsRedBlue = _mm256_sub_epi16(_mm256_and_si256(entering, redBlue), _mm256_and_si256(leaving, redBlue));
+    __m256i sumsGreen = _mm256_sub_epi16(_mm256_and_si256(_mm256_srli_epi32(entering, 8), green),
+                                         _mm256_and_si256(_mm256_srli_epi32(leaving, 8), green));
+    sumsRedBlue = _mm256_add_epi16(prefixSum8(sumsRedBlue), carryRedBlue);
+    sumsGreen = _mm256_add_epi16(prefixSum8(sumsGreen), carryGreen);
+    carryRedBlue = _mm256_permutevar8x32_epi32(sumsRedBlue, lastLane);
+    carryGreen = _mm256_permutevar8x32_epi32(sumsGreen, lastLane);
+    const __m256i averageRedBlue = _mm256_srl_epi16(_mm256_mulhi_epu16(sumsRedBlue, multiplier), shift);
+    const __m256i averageGreen = _mm256_srl_epi16(_mm256_mulhi_epu16(sumsGreen, multiplier), shift);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + j),
+                        _mm256_or_si256(averageRedBlue, _mm256_slli_epi32(averageGreen, 8)));
+  }
+  const uint32_t lastRedBlue = static_cast<uint32_t>(_mm256_cvtsi256_si32(carryRedBlue));
+  window.red = static_cast<int32_t>(lastRedBlue >> 16);
+  window.blue = static_cast<int32_t>(lastRedBlue & 0xFFFF);
+  window.green = _mm256_cvtsi256_si32(carryGreen);
+  return j;
+}
+
+}  // namespace
+
+void boxBlurReference(const uint32_t* source, uint32_t* destination, int radius, int count) {
+  WindowSums window;
+  for (int i = 0; i < radius; ++i) windowAdd(window, source[i]);
+  for (int j = 0; j < count; ++j) blurStep(source, destination, radius, count, window, j);
+}
+
+void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int count) {
+  WindowSums window;
+  for (int i = 0; i < radius; ++i) windowAdd(window, source[i]);
+  // The middle is where j - radius >= 0 and j + radius < count: the window
+  // holds exactly 2 * radius pixels there.
+  const int middleBegin = std::min(radius, count);
+  const int middleEnd = count - radius;
+  int j = 0;
+  for (; j < middleBegin; ++j) blurStep(source, destination, radius, count, window, j);
+  if (radius > 0 && j < middleEnd) {
+    const Reciprocal16 reciprocal = reciprocalOf(2 * radius);
+    if (reciprocal.exact && __builtin_cpu_supports("avx2")) {
+      j = blurMiddleAvx2(source, destination, radius, j, middleEnd, window, reciprocal);
+    }
+  }
+  for (; j < count; ++j) blurStep(source, destination, radius, count, window, j);
+}

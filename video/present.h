@@ -1,0 +1,32 @@
+// The video output's state and the presentation of a frame into screen memory.
+#pragma once
+
+#include <cstdint>
+
+#include "video/framebuffer.h"
+
+// Bits per pixel of the screen: 32, 24 or 16. Starts at 32; the start-up
+// dialog sets it once.
+extern uint8_t videoDepth;
+// VBE mode number that the mode search found.
+extern int32_t videoMode;
+// Start of the mapped screen memory; pixel (x, y) lies at byte offset
+// (y * 320 + x) * bytes-per-pixel, the pitch is always 320 pixels.
+extern uint8_t* videoMemory;
+// The frame that the timeline presents; exists from videoStart to videoShutdown.
+extern FrameBuffer* videoBuffer;
+
+// Writes the frame into videoMemory in videoDepth: 307,200 bytes at 32,
+// 230,400 at 24, 153,600 at 16; any other depth writes nothing. Valid while
+// the mode is set and the screen memory mapped.
+void presentFrame(const FrameBuffer& frame);
+
+// Copies count pixels unchanged, 16 bytes per step; count is a multiple of 4.
+void copyPixels(int count, const uint32_t* source, uint8_t* destination);
+
+// Packs count pixels into little-endian 5:6:5 words, 4 pixels per step as two
+// 32-bit stores; count is a multiple of 4. Channels are truncated.
+void packPixels16(int count, const uint32_t* source, uint8_t* destination);
+
+// Writes count pixels as 3 bytes each (blue, green, red), dropping the top byte.
+void packPixels24(int count, const uint32_t* source, uint8_t* destination);
