@@ -1,0 +1,13 @@
+// The console's output side.
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void consolePrintf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::fflush(stdout);
+}
