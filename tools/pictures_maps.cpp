@@ -79,10 +79,10 @@ Image makeEnvMap() {
     const float n[3] = {nx, ny, std::sqrt(std::max(0.0f, 1.0f - r * r))};
     const float diffuse = std::max(0.0f, dot3(n, key));
     const float cool = std::max(0.0f, dot3(n, fill));
-    const float specular = std::pow(std::max(0.0f, dot3(n, halfway)), 60.0f);
+    const float specular = std::pow(std::max(0.0f, dot3(n, halfway)), 80.0f);
     const float sheen = std::pow(std::max(0.0f, dot3(n, halfway)), 8.0f);
-    Rgb colour = hex(0x0A0818) + hex(0x5A3A78) * (0.55f * diffuse) + hex(0x20A0C0) * (0.45f * cool * cool) +
-                 hex(0xFFB060) * (0.35f * sheen) + hex(0xFFF4E0) * (0.95f * specular);
+    Rgb colour = hex(0x06040E) + hex(0x5A3A78) * (0.35f * diffuse) + hex(0x20A0C0) * (0.4f * cool * cool) +
+                 hex(0xFFB060) * (0.25f * sheen) + hex(0xFFF4E0) * (0.95f * specular);
     const float rim = 1.0f - 0.85f * smoothstep(0.7f, 1.0f, r);
     return colour * rim;
   });
@@ -95,14 +95,14 @@ Image makeTexture() {
     const float dome = 1.0f - clamp01(c.nearest / 22.0f);
     const float grain = fbm(x / 32.0f, y / 32.0f, 4, 11u, 8, 8);
     const float tint = hashUnit(c.id);
-    Rgb base = mix(hex(0x0C2A48), hex(0x146070), tint) * (0.55f + 0.6f * grain);
+    Rgb base = mix(hex(0x0C2A48), hex(0x146070), tint) * (0.45f + 0.5f * grain);
     base = base + hex(0x3060A0) * (0.35f * dome * dome);
     // Latitude bands: gold rings near the equator and the poles.
     const float band = std::max(1.0f - smoothstep(3.0f, 5.0f, std::fabs(x - 128.0f)),
                                 1.0f - smoothstep(2.0f, 4.0f, std::fabs(std::fabs(x - 128.0f) - 84.0f)));
     const float stud = 0.5f + 0.5f * std::cos(y * 2.0f * pi / 16.0f);
     base = mix(base, hex(0xB07A28) * (0.6f + 0.5f * stud), band);
-    return mix(base, hex(0x60E0F0), 0.8f * seam * (1.0f - band));
+    return mix(base, hex(0x50D0E8), 0.7f * seam * (1.0f - band));
   });
 }
 

@@ -464,8 +464,8 @@ Image makeStrip() {
     for (int strand = 0; strand < 2; ++strand) {
       const float angle = 2.0f * pi * y / helixPeriod + static_cast<float>(strand) * pi;
       const float z = std::cos(angle);  // 1 nearest
-      balls.push_back({60.0f + 40.0f * std::sin(angle), y, z, 8.0f + 3.0f * z,
-                       strand == 0 ? hex(0xE08020) : hex(0x20A0E0)});
+      balls.push_back({60.0f + 40.0f * std::sin(angle), y, z, 10.0f + 3.5f * z,
+                       strand == 0 ? hex(0xF08820) : hex(0x28A8F0)});
     }
   }
   const std::vector<Ball> pairs = balls;  // strand 0 and strand 1 alternate
@@ -479,7 +479,7 @@ Image makeStrip() {
         if (std::fabs(dy) > 3.0f) continue;
         const float lo = std::min(pairs[i].x, pairs[i + 1].x), hi = std::max(pairs[i].x, pairs[i + 1].x);
         if (px < lo || px > hi) continue;
-        const float shade = 0.35f + 0.25f * (0.5f + 0.5f * std::sin(2.0f * pi * py / helixPeriod));
+        const float shade = 0.5f + 0.3f * (0.5f + 0.5f * std::sin(2.0f * pi * py / helixPeriod));
         const float edge = 1.0f - smoothstep(1.2f, 2.2f, std::fabs(dy));
         paint(image, x, y, hex(0xB09060) * shade * (0.4f + 0.6f * edge), 0.3f + 0.7f * edge);
       }
@@ -491,8 +491,8 @@ Image makeStrip() {
         const float nx = dx / ball.radius, ny = dy / ball.radius;
         const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
         const float light = clamp01(-0.5f * nx - 0.6f * ny + 0.6f * nz);
-        const float depthShade = 0.45f + 0.35f * (ball.z + 1.0f) / 2.0f;
-        Rgb colour = ball.colour * (depthShade * (0.25f + 0.75f * light));
+        const float depthShade = 0.6f + 0.4f * (ball.z + 1.0f) / 2.0f;
+        Rgb colour = ball.colour * (depthShade * (0.3f + 0.7f * light));
         colour = colour + hex(0xFFFFFF) * (0.6f * std::pow(light, 12.0f));
         const Rgb outline = hex(0x04040A);
         colour = mix(colour, outline, smoothstep(ball.radius - 1.0f, ball.radius + 0.5f, d));
