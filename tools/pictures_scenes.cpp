@@ -14,7 +14,7 @@ constexpr float pi = 3.14159265f;
 constexpr int bandWidth = 320;
 constexpr int bandHeight = 200;
 
-// ---- brush strokes ---------------------------------------------------------
+// Brush strokes.
 
 // A cubic curve painted with a bristle brush: thick where it starts, thinning
 // and drying out towards its tail.
@@ -80,11 +80,10 @@ void drawHairline(Image& image, float ax, float ay, float bx, float by, float ha
   }
 }
 
-// ---- lettering --------------------------------------------------------------
+// Lettering.
 
 // Chrome lettering: sky above the middle line, earth below, a bevel lit from
-// the upper left, a dark outline and a short glow. Returns how much of the
-// pixel the letter and its glow cover.
+// the upper left, a dark outline and a short glow.
 struct Lettering {
   std::vector<Segment> segments;
   float top;
@@ -131,7 +130,7 @@ void paintName(Image& image, const std::vector<Segment>& segments, float halfWid
   }
 }
 
-// ---- faces --------------------------------------------------------------------
+// Faces.
 
 // A head in profile looking right, in a 125 x 190 box; mirrored for the left.
 Outline profile(float left, float top, bool lookLeft) {
@@ -180,7 +179,7 @@ void paintFace(Image& image, const Outline& outline, bool lookLeft, float eyeX, 
   }
 }
 
-// ---- panorama pieces --------------------------------------------------------
+// Panorama pieces.
 
 constexpr int panoramaWidth = 612;
 constexpr float horizon = 136.0f;
@@ -253,7 +252,7 @@ float foregroundTop(float x) {
   return std::min(top, rocks);
 }
 
-// ---- strip --------------------------------------------------------------------
+// Strip.
 
 constexpr int stripWidth = 120;
 constexpr int stripHeight = 600;

@@ -2,7 +2,6 @@
 // order, the sections cut where the show changes scene.
 #include "tools/song.h"
 
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -58,13 +57,9 @@ struct Writer {
     if (row < 0 || row >= pattern.rows) return;
     xmCell(pattern, channelCount, row, channel) = {xmKeyOff, 0, 0, 0, 0};
   }
-  void volume(int row, int channel, int value) {
-    if (row < 0 || row >= pattern.rows) return;
-    xmCell(pattern, channelCount, row, channel).volume = static_cast<uint8_t>(0x10 + value);
-  }
 };
 
-// ---- drums --------------------------------------------------------------------
+// Drums.
 
 // One bar of a drum part: 'x' strong hit, 'o' soft hit, '.' rest.
 void drumBar(Writer& w, int bar, int channel, uint8_t instrument, const char* hits, int strong, int soft) {
@@ -118,7 +113,13 @@ void crashAt(Writer& w, int row) { w.play(row, fxChannel, note("C-4"), crash, 40
 // The riser so that its peak lands on the next pattern's first row.
 void riserIntoNext(Writer& w) { w.play(w.rows() - 19, fxChannel, note("C-4"), riser, 44); }
 
-// ---- bass and pads ------------------------------------------------------------
+// The end of a pattern that leads into a new section: a roll and the riser.
+void buildUp(Writer& w, int rollRows) {
+  snareRoll(w, rollRows);
+  riserIntoNext(w);
+}
+
+// Bass and pads.
 
 enum class BassStyle { held, eighths, octaves, sixteenths, halfTime };
 
@@ -168,7 +169,7 @@ void padChords(Writer& w, const Progression& chords, uint8_t instrument, int vol
   }
 }
 
-// ---- melodies -------------------------------------------------------------------
+// Melodies.
 
 // A bar written as 16 tokens: a note name ("E-5"), '-' to hold, '^' to release.
 void melodyBar(Writer& w, int bar, int channel, uint8_t instrument, int volume, const std::string& tokens, int transpose) {
@@ -237,7 +238,7 @@ void bells(Writer& w, const Progression& chords, int volume) {
   }
 }
 
-// ---- sections ----------------------------------------------------------------------
+// Sections.
 
 // Orders 0-2: the black opening, a choir and a low drone gathering.
 Writer opening(int part) {
@@ -340,10 +341,7 @@ Writer section(int order) {
     Writer w = groove(main, Beat::drive, BassStyle::octaves, pad, 22);
     melody(w, order % 2 == 0 ? themeA1 : themeA2, 40);
     if (order == 12 || order == 14) crashAt(w, 0);
-    if (order == 15) {
-      snareRoll(w, 12);
-      riserIntoNext(w);
-    }
+    if (order == 15) buildUp(w, 12);
     return w;
   }
   if (order <= 19) {
@@ -351,10 +349,7 @@ Writer section(int order) {
     const Progression& chords = creditsProgression(order % 2);
     Writer w = groove(chords, Beat::pulse, BassStyle::held, choir, 40);
     bells(w, chords, 40);
-    if (order == 19) {
-      snareRoll(w, 16);
-      riserIntoNext(w);
-    }
+    if (order == 19) buildUp(w, 16);
     return w;
   }
   if (order <= 23) {
@@ -377,10 +372,7 @@ Writer section(int order) {
       bells(w, chords, 40);
     }
     if (order == 24 || order == 30) crashAt(w, 0);
-    if (order == 31) {
-      snareRoll(w, 16);
-      riserIntoNext(w);
-    }
+    if (order == 31) buildUp(w, 16);
     return w;
   }
   if (order <= 36) {
@@ -414,7 +406,7 @@ Writer section(int order) {
   return w;
 }
 
-// ---- instruments ----------------------------------------------------------------
+// Instruments.
 
 XmInstrument instrument(const char* name, const Sound& sound, float peak, uint8_t panning = 128) {
   XmInstrument result;
