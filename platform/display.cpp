@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -37,10 +38,20 @@ struct Display {
 };
 Display display;
 
+// SDL falls back to its drivers without a screen when it finds no display;
+// those are taken only when asked for (SDL_VIDEODRIVER), so that a user
+// without a display is told so rather than shown nothing.
 bool startSdlVideo() {
   // Ctrl+C and SIGTERM are the keyboard's quit request, not SDL's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("none found; SDL_VIDEODRIVER=dummy runs without one");
+    return false;
+  }
+  return true;
 }
 
 int channelShift(Uint32 mask) {
@@ -207,7 +218,7 @@ void onWindowEvent(const SDL_WindowEvent& event) {
 
 bool openWindow() {
   if (!startSdlVideo()) {
-    display.error = std::string("no display: ") + SDL_GetError();
+    display.error = std::string("no display can be opened (") + SDL_GetError() + ")";
     return false;
   }
   display.sdlStarted = true;
@@ -221,7 +232,7 @@ bool openWindow() {
                                         mode.width, mode.height);
   }
   if (!display.texture) {
-    display.error = std::string("cannot open a window: ") + SDL_GetError();
+    display.error = std::string("no window can be opened (") + SDL_GetError() + ")";
     displayClose();
     return false;
   }
@@ -295,3 +306,17 @@ void displayPumpEvents() {
 }
 
 uint64_t displayFrameCount() { return display.frames; }
+
+void displaySetWindowSize(int width, int height) {
+  if (display.window) SDL_SetWindowSize(display.window, width, height);
+}
+
+bool displayReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (!display.window) return false;
+  drawTexture();
+  SDL_GetRendererOutputSize(display.renderer, &width, &height);
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  const int status = SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4);
+  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  return status == 0;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 enum class DisplayBackend { window, memory };
 
@@ -51,3 +52,10 @@ void displayPumpEvents();
 
 // Frames taken by displayPresent since displayOpen.
 uint64_t displayFrameCount();
+
+// Sets the window's inner size in pixels (no effect without a window).
+void displaySetWindowSize(int width, int height);
+
+// What the window shows, drawn again from the last frame taken: width x
+// height pixels 0x00RRGGBB, row by row. False without a window.
+bool displayReadPixels(std::vector<uint32_t>& pixels, int& width, int& height);
