@@ -204,7 +204,24 @@ bool openWindow() {
   }
   SDL_SetTextureScaleMode(display.texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(display.texture, SDL_BLENDMODE_NONE);
+  // The screen as the mode set left it, at once, as a monitor would show it.
+  fillTexture();
+  drawTexture();
+  SDL_RenderPresent(display.renderer);
   return true;
+}
+
+// Direct colour in the layouts the widening knows: 32 and 24 bits with 8-bit
+// channels, 15 and 16 bits with channels of 4 to 8 bits.
+bool canShow(const DisplayMode& mode) {
+  const auto fits = [&](int size, int position) { return size >= 4 && size <= 8 && position + size <= 16; };
+  switch (mode.bitsPerPixel) {
+    case 32: case 24: return true;
+    case 16: case 15:
+      return fits(mode.redSize, mode.redPosition) && fits(mode.greenSize, mode.greenPosition) &&
+             fits(mode.blueSize, mode.bluePosition);
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -225,12 +242,17 @@ bool displayOpen(const DisplayMode& mode) {
   display.mode = mode;
   display.frames = 0;
   display.error.clear();
+  if (!canShow(mode)) {
+    display.error = "the display shows no " + std::to_string(mode.bitsPerPixel) + "-bit mode of this layout";
+    return false;
+  }
   if (display.backend == DisplayBackend::window && !openWindow()) return false;
   display.open = true;
   return true;
 }
 
 void displayClose() {
+  if (display.fullscreen) SDL_ShowCursor(SDL_ENABLE);
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);

@@ -127,6 +127,7 @@ TEST_F(Dpmi, VideoBiosAnswersEachFunction) {
   EXPECT_EQ(info[0x28] | info[0x29] << 8 | info[0x2A] << 16 | info[0x2B] << 24, 0xE0000000);
   EXPECT_EQ(bios(0x4F01, 0, 0x1FF), 0x014Fu);          // no such mode
   EXPECT_EQ(bios(0x4F02, 0x0124), 0x014Fu);            // banked: this board has no windows
+  EXPECT_EQ(bios(0x4F02, 0x4101), 0x014Fu);            // 8 bits: the display has no palette
   EXPECT_EQ(bios(0x4F02, 0x4124), 0x004Fu);
   EXPECT_EQ(bios(0x4F03), 0x014Fu);
   videoBiosInstall([] {
