@@ -4,7 +4,6 @@
 #include "platform/display.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -65,9 +64,8 @@ void chooseTextureFormat(Uint32 windowFormat) {
   int bits = 0;
   Uint32 red = 0, green = 0, blue = 0, alpha = 0;
   SDL_PixelFormatEnumToMasks(windowFormat, &bits, &red, &green, &blue, &alpha);
-  const bool eightBitChannels =
-      bits == 32 && SDL_BITSPERPIXEL(windowFormat) >= 24 && red >> channelShift(red) == 0xFF &&
-      green >> channelShift(green) == 0xFF && blue >> channelShift(blue) == 0xFF;
+  const bool eightBitChannels = SDL_BYTESPERPIXEL(windowFormat) == 4 && red >> channelShift(red) == 0xFF &&
+                                green >> channelShift(green) == 0xFF && blue >> channelShift(blue) == 0xFF;
   display.textureFormat = eightBitChannels ? windowFormat : Uint32{SDL_PIXELFORMAT_RGB888};
   display.layout = eightBitChannels ? TexelLayout{channelShift(red), channelShift(green), channelShift(blue), alpha}
                                     : TexelLayout{};
@@ -243,7 +241,7 @@ bool displayOpen(const DisplayMode& mode) {
   display.frames = 0;
   display.error.clear();
   if (!canShow(mode)) {
-    display.error = "the display shows no " + std::to_string(mode.bitsPerPixel) + "-bit mode of this layout";
+    display.error = "the display cannot show " + std::to_string(mode.bitsPerPixel) + " bits per pixel in this layout";
     return false;
   }
   if (display.backend == DisplayBackend::window && !openWindow()) return false;
