@@ -3,7 +3,6 @@
 // own), the 4:3 scaling, the window's keys, and the memory-only backend.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -121,17 +120,24 @@ class Xvfb {
       dup2(quiet, STDERR_FILENO);
       close(ends[0]);
       const std::string fd = std::to_string(ends[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      // -noreset: the server would reset as its last client leaves, and SDL
+      // connects once to look before it connects to stay.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset", nullptr);
       _exit(127);
     }
     close(ends[1]);
-    // The server writes its number once it takes connections.
+    // The server writes its number and then a line end once it takes
+    // connections; the pipe stays open until both are read, or the server
+    // dies writing the second.
+    std::string name = ":";
     pollfd ready{ends[0], POLLIN, 0};
-    char number[16] = {};
-    if (poll(&ready, 1, 20000) == 1 && read(ends[0], number, sizeof number - 1) > 0) {
-      char name[24];
-      std::snprintf(name, sizeof name, ":%d", std::atoi(number));
-      display_ = name;
+    for (char byte = 0; poll(&ready, 1, 20000) == 1 && read(ends[0], &byte, 1) == 1;) {
+      if (byte == '\n') {
+        display_ = name;
+        break;
+      }
+      name += byte;
     }
     close(ends[0]);
   }
