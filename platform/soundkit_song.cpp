@@ -1,0 +1,173 @@
+// The song player on libopenmpt, and the XM structure walk that tells a
+// truncated file from a whole one (the library plays truncated files
+// without complaint).
+#include "platform/soundkit_song.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+struct Song {
+  openmpt_module* module = nullptr;
+  bool loop = false;
+  uint32_t loopCount = 0;
+  bool ended = false;  // a song end without loop: only silence follows
+};
+
+namespace {
+
+uint32_t readLittle(const std::vector<uint8_t>& file, uint64_t offset, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | file[offset + i];
+  return value;
+}
+
+// Walks header, patterns, instruments and sample data. Each step first makes
+// sure the bytes it reads are there; when they are not, the extent returned
+// is the end those bytes would need, which lies past the file's end.
+uint64_t xmWalk(const std::vector<uint8_t>& file) {
+  const uint64_t size = file.size();
+  uint64_t at = 60;
+  if (size < at + 4) return at + 4;
+  const uint64_t headerEnd = at + readLittle(file, at, 4);
+  if (size < 74) return 74;
+  const uint32_t patterns = readLittle(file, 70, 2);
+  const uint32_t instruments = readLittle(file, 72, 2);
+  at = headerEnd;
+  for (uint32_t p = 0; p < patterns; ++p) {
+    if (size < at + 9) return at + 9;
+    at += readLittle(file, at, 4) + readLittle(file, at + 7, 2);
+  }
+  for (uint32_t i = 0; i < instruments; ++i) {
+    if (size < at + 29) return at + 29;
+    const uint32_t instrumentSize = readLittle(file, at, 4);
+    const uint32_t samples = readLittle(file, at + 27, 2);
+    if (samples == 0) {
+      at += instrumentSize;
+      continue;
+    }
+    if (size < at + 33) return at + 33;
+    const uint32_t sampleHeaderSize = readLittle(file, at + 29, 4);
+    at += instrumentSize;
+    uint64_t data = 0;
+    for (uint32_t s = 0; s < samples; ++s) {
+      const uint64_t header = at + uint64_t{s} * sampleHeaderSize;
+      if (size < header + 18) return header + 18;
+      const uint32_t length = readLittle(file, header, 4);
+      const bool packed = file[header + 17] == 0xAD;  // 4-bit delta packing: a table and half the bytes
+      data += packed ? 16 + (uint64_t{length} + 1) / 2 : length;
+    }
+    at += uint64_t{samples} * sampleHeaderSize + data;
+  }
+  return at;
+}
+
+bool readFile(const char* fileName, std::vector<uint8_t>& bytes, SoundError& error) {
+  std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+  if (!file) {
+    error = soundErrorNoSuchFile;
+    return false;
+  }
+  const std::streamoff size = file.tellg();
+  file.seekg(0);
+  if (size < 0 || !file) {
+    error = soundErrorReadFailed;
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(size));
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    error = soundErrorReadFailed;
+    return false;
+  }
+  return true;
+}
+
+size_t renderStretch(Song& song, int32_t rate, int channels, int16_t* out, size_t frames) {
+  return channels == 2 ? openmpt_module_read_interleaved_stereo(song.module, rate, frames, out)
+                       : openmpt_module_read_mono(song.module, rate, frames, out);
+}
+
+}  // namespace
+
+size_t songXmExtent(const std::vector<uint8_t>& file) {
+  static const char signature[] = "Extended Module: ";
+  const size_t signatureLength = sizeof signature - 1;
+  if (file.size() < signatureLength || std::memcmp(file.data(), signature, signatureLength) != 0) return 0;
+  return static_cast<size_t>(xmWalk(file));
+}
+
+Song* songOpen(const std::vector<uint8_t>& file, SoundError& error) {
+  if (file.size() < songXmExtent(file)) {
+    error = soundErrorTruncated;
+    return nullptr;
+  }
+  int openError = OPENMPT_ERROR_OK;
+  openmpt_module* module = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
+                                                              nullptr, nullptr, nullptr, &openError, nullptr,
+                                                              nullptr);
+  if (module == nullptr) {
+    error = openError == OPENMPT_ERROR_OUT_OF_MEMORY ? soundErrorOutOfMemory : soundErrorNotModule;
+    return nullptr;
+  }
+  Song* song = new (std::nothrow) Song;
+  if (song == nullptr) {
+    openmpt_module_destroy(module);
+    error = soundErrorOutOfMemory;
+    return nullptr;
+  }
+  song->module = module;
+  songRestart(*song, false);
+  return song;
+}
+
+Song* songLoad(const char* fileName, SoundError& error) {
+  std::vector<uint8_t> bytes;
+  if (!readFile(fileName, bytes, error)) return nullptr;
+  return songOpen(bytes, error);
+}
+
+void songClose(Song* song) {
+  if (song == nullptr) return;
+  openmpt_module_destroy(song->module);
+  delete song;
+}
+
+void songRestart(Song& song, bool loop) {
+  song.loop = loop;
+  song.loopCount = 0;
+  song.ended = false;
+  // "continue": the read at the song's end gives 0 frames once, then the
+  // player goes on from the restart position; that 0 is where a wrap counts.
+  openmpt_module_ctl_set_text(song.module, "play.at_end", loop ? "continue" : "stop");
+  openmpt_module_set_position_order_row(song.module, 0, 0);
+}
+
+// Renders what the module gives and the silence after an end; at each end
+// with loop on, counts a wrap and reads on from where the player continues
+// (its restart position).
+void songRender(Song& song, int32_t rate, int channels, int16_t* out, size_t frames) {
+  bool justWrapped = false;
+  while (frames > 0 && !song.ended) {
+    const size_t done = renderStretch(song, rate, channels, out, frames);
+    out += done * channels;
+    frames -= done;
+    if (done > 0) {
+      justWrapped = false;
+    } else if (!song.loop || justWrapped) {
+      song.ended = true;  // a song that gives nothing after a wrap would spin here
+    } else {
+      ++song.loopCount;
+      justWrapped = true;
+    }
+  }
+  std::fill(out, out + frames * channels, int16_t{0});
+}
+
+SongPlace songPlace(const Song& song) {
+  return SongPlace{static_cast<uint32_t>(openmpt_module_get_current_order(song.module)),
+                   static_cast<uint32_t>(openmpt_module_get_current_pattern(song.module)),
+                   static_cast<uint32_t>(openmpt_module_get_current_row(song.module)), song.loopCount};
+}
