@@ -7,17 +7,28 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <new>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct Song {
   openmpt_module* module = nullptr;
   bool loop = false;
   uint32_t loopCount = 0;
   bool ended = false;  // a song end without loop: only silence follows
+  SongPlace endPlace{};  // the place of the last frame before such an end
 };
 
 namespace {
+
+// Reads go in pieces shorter than any tick (2.5 / 255 s is 86 frames at
+// 8,820 Hz), so a read that the song's end cuts short holds no row start,
+// and the place before it is the place of its last frame. After such a read
+// the player already shows the place it would go on from.
+constexpr size_t pieceFrames = 64;
 
 uint32_t readLittle(const std::vector<uint8_t>& file, uint64_t offset, int bytes) {
   uint32_t value = 0;
@@ -66,23 +77,26 @@ uint64_t xmWalk(const std::vector<uint8_t>& file) {
 }
 
 bool readFile(const char* fileName, std::vector<uint8_t>& bytes, SoundError& error) {
-  std::ifstream file(fileName, std::ios::binary | std::ios::ate);
-  if (!file) {
-    error = soundErrorNoSuchFile;
+  const int file = open(fileName, O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    error = errno == ENOENT || errno == ENOTDIR ? soundErrorNoSuchFile : soundErrorReadFailed;
     return false;
   }
-  const std::streamoff size = file.tellg();
-  file.seekg(0);
-  if (size < 0 || !file) {
-    error = soundErrorReadFailed;
-    return false;
+  struct stat status{};
+  bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  if (ok) {
+    bytes.resize(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      ok = got > 0;
+      done += ok ? static_cast<size_t>(got) : 0;
+    }
   }
-  bytes.resize(static_cast<size_t>(size));
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    error = soundErrorReadFailed;
-    return false;
-  }
-  return true;
+  close(file);
+  if (!ok) error = soundErrorReadFailed;
+  return ok;
 }
 
 size_t renderStretch(Song& song, int32_t rate, int channels, int16_t* out, size_t frames) {
@@ -151,13 +165,18 @@ void songRestart(Song& song, bool loop) {
 void songRender(Song& song, int32_t rate, int channels, int16_t* out, size_t frames) {
   bool justWrapped = false;
   while (frames > 0 && !song.ended) {
-    const size_t done = renderStretch(song, rate, channels, out, frames);
+    const SongPlace before = songPlace(song);
+    const size_t asked = std::min(frames, pieceFrames);
+    const size_t done = renderStretch(song, rate, channels, out, asked);
     out += done * channels;
     frames -= done;
-    if (done > 0) {
+    if (done == asked) {
       justWrapped = false;
-    } else if (!song.loop || justWrapped) {
-      song.ended = true;  // a song that gives nothing after a wrap would spin here
+    } else if (!song.loop || (justWrapped && done == 0)) {
+      song.ended = true;  // a looped song that gives nothing after a wrap would spin here
+      song.endPlace = before;
+    } else if (done > 0) {
+      justWrapped = false;  // the end: the next read gives 0 frames
     } else {
       ++song.loopCount;
       justWrapped = true;
@@ -167,6 +186,7 @@ void songRender(Song& song, int32_t rate, int channels, int16_t* out, size_t fra
 }
 
 SongPlace songPlace(const Song& song) {
+  if (song.ended) return song.endPlace;
   return SongPlace{static_cast<uint32_t>(openmpt_module_get_current_order(song.module)),
                    static_cast<uint32_t>(openmpt_module_get_current_pattern(song.module)),
                    static_cast<uint32_t>(openmpt_module_get_current_row(song.module)), song.loopCount};
