@@ -189,6 +189,7 @@ void outputClose() {
 void outputPlay(Song* song, bool loop) {
   std::lock_guard guard(output.mixLock);
   songRestart(*song, loop);
+  songSetDraftMixing(*song, output.device == 0);
   output.song = song;
   output.songFrame = 0;
   timelineReset(output.timeline, output.rate, output.latencyFrames, songPlace(*song));

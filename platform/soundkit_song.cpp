@@ -159,6 +159,11 @@ void songRestart(Song& song, bool loop) {
   openmpt_module_set_position_order_row(song.module, 0, 0);
 }
 
+void songSetDraftMixing(Song& song, bool draft) {
+  // 0 is the library's default filter, 1 a single tap (no interpolation).
+  openmpt_module_set_render_param(song.module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, draft ? 1 : 0);
+}
+
 // Renders what the module gives and the silence after an end; at each end
 // with loop on, counts a wrap and reads on from where the player continues
 // (its restart position).

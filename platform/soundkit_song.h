@@ -32,6 +32,10 @@ void songClose(Song* song);
 // from its restart position after its end, else it falls silent there.
 void songRestart(Song& song, bool loop);
 
+// With `draft` the samples are resampled without interpolation: far
+// cheaper, and the places are the same; for output nobody hears.
+void songSetDraftMixing(Song& song, bool draft);
+
 // Renders the next `frames` frames of 16-bit samples (`channels` 1 or 2,
 // interleaved) at `rate` frames per second into `out`; frames after a song
 // end without loop are silence. songPlace then gives the row of the last
