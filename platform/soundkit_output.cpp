@@ -203,3 +203,14 @@ void outputStop() {
 SongPlace outputHeardPlace() { return timelineHeardPlace(output.timeline, soundClockNow()); }
 
 int64_t outputLatencyFrames() { return output.latencyFrames; }
+
+std::vector<std::string> outputDeviceNames() {
+  std::vector<std::string> names;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+  for (int i = 0; i < SDL_GetNumAudioDevices(0); ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    if (name != nullptr) names.emplace_back(name);
+  }
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return names;
+}

@@ -3,6 +3,9 @@
 // song in chunks and publishes its place to the heard-position timeline.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/soundkit.h"
 #include "platform/soundkit_song.h"
 
@@ -26,3 +29,7 @@ SongPlace outputHeardPlace();
 // The frames the output keeps queued ahead of the chunk it is mixing, taken
 // off in the play status.
 int64_t outputLatencyFrames();
+
+// The names of the system's audio output devices; empty when the audio
+// system cannot start or names none.
+std::vector<std::string> outputDeviceNames();

@@ -2,9 +2,12 @@
 // "No sound", the refresh-tick thread, and the failures a caller can meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -70,6 +73,27 @@ TEST_P(SoundKitPlays, RowsAdvanceAtTheSongsTempoAndWrapToTheRestart) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundKitPlays, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "NoSound" : "NullDevice"; });
+
+// SDL's file driver keeps what the device was given: 8-bit output is
+// unsigned, silence at 128, and the song's square wave swings both ways.
+TEST_F(SoundKitTest, EightBitMonoOutputIsUnsignedAroundTheMiddle) {
+  const std::string output = testsongs::songPath("output.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  soundUseSetup(SoundSetup{false, "", 22050, false, false});
+  ASSERT_TRUE(soundInit()) << soundErrorText(soundLastError());
+  SoundModule* module = soundLoadModule(testsongs::writeSong(testsongs::steadySong(), "eightbit.xm").c_str());
+  ASSERT_NE(soundPlayModule(module, true), 0u);
+  std::this_thread::sleep_for(300ms);
+  soundClose();
+
+  std::ifstream file(output, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_GT(bytes.size(), 2000u);
+  EXPECT_EQ(bytes.front(), 128);
+  EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b > 136; }));
+  EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 120; }));
+}
 
 TEST_F(SoundKitTest, NoAudioDeviceFailsInitAndSaysSo) {
   struct Case {
