@@ -121,7 +121,7 @@ std::string setupScreenDraw(const SetupScreen& screen) {
             screenColours;
   }
   text += at(boxTop + 11, boxLeft) + rule;
-  text += at(boxTop + 12, boxLeft) + padded("  Up/Down: line   Left/Right: change   Enter: accept   Esc: quit", boxWidth);
+  text += at(boxTop + 12, boxLeft) + padded("  Up/Down line   Left/Right change   Enter accept   Esc quit", boxWidth);
   text += at(boxTop + 13, boxLeft) + rule;
   return text;
 }
