@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "control/soundfatal.h"
+#include "platform/keyboard.h"
 
 std::atomic<uint32_t> frameTicks{0};
 uint32_t songPosition = 0;
@@ -21,6 +22,8 @@ void waitTick() {
   const uint32_t start = frameTicks.load(std::memory_order_relaxed);
   while (frameTicks.load(std::memory_order_relaxed) == start) _mm_pause();
 }
+
+bool escPressed() { return keyboardKeyWaiting() && keyboardReadKey() == 27; }
 
 void pollSongPosition() {
   PlayStatus status{};

@@ -1,5 +1,5 @@
 // The song clock: the refresh-tick counter that paces frames and scrolls the
-// strip, and the song's order position read once per frame.
+// strip, the song's order position read once per frame, and the Esc test.
 #pragma once
 
 #include <atomic>
@@ -36,3 +36,7 @@ void waitTick();
 // Reads the play status of songPlayHandle into the four song values; a
 // failing query takes soundFatal and does not return.
 void pollSongPosition();
+
+// Reads one waiting key code, if any: true for Esc (27), false for any other
+// code (used up) and, at once, when none waits.
+bool escPressed();

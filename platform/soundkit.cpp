@@ -7,7 +7,9 @@
 #include <new>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/soundkit_output.h"
+#include "platform/soundkit_setup.h"
 #include "platform/soundkit_song.h"
 #include "platform/soundkit_timer.h"
 
@@ -80,6 +82,16 @@ bool soundStartup() {
   kit.lastError = soundOk;
   return true;
 }
+
+bool soundConfigure() {
+  SetupScreen screen = setupScreenCreate(outputDeviceNames(), kit.setup);
+  const bool accepted = setupScreenRun(screen) == SetupOutcome::accepted;
+  if (accepted) kit.setup = setupScreenChoice(screen);
+  kit.lastError = soundOk;
+  return accepted;
+}
+
+int32_t soundRefreshRate() { return displayRefreshRateMilliHertz(); }
 
 bool soundInit() {
   if (kit.initialized) return true;

@@ -2,8 +2,13 @@
 // the terminal.
 #include "platform/soundkit_setup.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+
+#include "platform/console.h"
+#include "platform/soundkit_output.h"
 
 namespace {
 
@@ -39,10 +44,10 @@ SetupOutcome scanKey(SetupScreen& screen, int scanCode) {
   const int count = choiceCount(screen, screen.line);
   int& choice = screen.choice[static_cast<size_t>(screen.line)];
   switch (scanCode) {
-    case setupScanUp: screen.line = (screen.line + 2) % 3; break;
-    case setupScanDown: screen.line = (screen.line + 1) % 3; break;
-    case setupScanLeft: choice = (choice + count - 1) % count; break;
-    case setupScanRight: choice = (choice + 1) % count; break;
+    case scanUp: screen.line = (screen.line + 2) % 3; break;
+    case scanDown: screen.line = (screen.line + 1) % 3; break;
+    case scanLeft: choice = (choice + count - 1) % count; break;
+    case scanRight: choice = (choice + 1) % count; break;
     default: break;
   }
   return SetupOutcome::open;
@@ -129,4 +134,19 @@ std::string setupScreenDraw(const SetupScreen& screen) {
 std::string setupScreenSummary(const SetupScreen& screen) {
   return "Sound set-up: " + choiceText(screen, 0) + ", " + choiceText(screen, 1) + ", " + choiceText(screen, 2) +
          " (Enter accepts, Esc quits)\n";
+}
+
+// On a terminal the full screen, redrawn after each key; elsewhere one plain
+// line. End of input or a quit request leaves the screen as Esc does.
+SetupOutcome setupScreenRun(SetupScreen& screen) {
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  if (!terminal) consolePrintf("%s", setupScreenSummary(screen).c_str());
+  SetupOutcome outcome = SetupOutcome::open;
+  while (outcome == SetupOutcome::open) {
+    if (terminal) consolePrintf("%s", setupScreenDraw(screen).c_str());
+    const int key = keyboardReadKey();
+    outcome = key == keyEndOfInput ? SetupOutcome::left : setupScreenKey(screen, key);
+  }
+  if (terminal) consolePrintf("\x1b[0m\x1b[2J\x1b[H\x1b[?25h");  // plain colours, clear, cursor back
+  return outcome;
 }

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/soundkit.h"
 
 // DOS key codes as the keyboard delivers them; cursor keys come as 0 and
-// then their scan code.
+// then their scan code (scanUp, scanDown, scanLeft, scanRight).
 constexpr int setupKeyEnter = 13;
 constexpr int setupKeyEsc = 27;
 constexpr int setupKeyExtended = 0;
-constexpr int setupScanUp = 72;
-constexpr int setupScanDown = 80;
-constexpr int setupScanLeft = 75;
-constexpr int setupScanRight = 77;
 
 enum class SetupOutcome { open, accepted, left };
 
@@ -45,3 +42,7 @@ std::string setupScreenDraw(const SetupScreen& screen);
 
 // One plain line naming the choices, for output that is not a terminal.
 std::string setupScreenSummary(const SetupScreen& screen);
+
+// Shows the screen and takes keys from the keyboard until it is accepted or
+// left.
+SetupOutcome setupScreenRun(SetupScreen& screen);

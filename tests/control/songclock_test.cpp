@@ -9,10 +9,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "control/songclock.h"
 #include "control/soundfatal.h"
+#include "platform/keyboard.h"
 #include "platform/soundkit.h"
+#include "platform/soundkit_timeline.h"
 #include "tests/platform/soundkit_songs.h"
 
 namespace {
@@ -49,6 +54,33 @@ TEST(SongClock, PollCopiesThePlayStatusOfThePlayingSong) {
   EXPECT_EQ(songPattern, songPosition) << "the steady song plays pattern n at order position n";
   EXPECT_EQ(songSync, -1);
   soundClose();
+}
+
+// Keys as the keyboard interrupt stores them: 0 makes an extended key.
+struct EscCase {
+  const char* what;
+  std::vector<std::pair<uint8_t, uint8_t>> keys;  // ASCII, scan code
+  std::vector<bool> answers;
+};
+
+TEST(SongClock, EscPressedTakesOneCodePerCallAndNeverWaits) {
+  const EscCase cases[] = {
+      {"nothing waiting", {}, {false, false}},
+      {"a letter, then Esc", {{'x', 0}, {27, 0}}, {false, true, false}},
+      {"a cursor key is two codes", {{0, scanUp}, {27, 0}}, {false, false, true}},
+  };
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);  // nothing is ever written: a blocking read would hang
+  for (const EscCase& c : cases) {
+    keyboardUseInput(input[0]);
+    for (const auto& [ascii, scan] : c.keys) keyboardStoreKey(ascii, scan);
+    const int64_t start = soundClockNow();
+    for (bool answer : c.answers) EXPECT_EQ(escPressed(), answer) << c.what;
+    EXPECT_LT(soundClockNow() - start, 500'000'000) << c.what;
+  }
+  keyboardUseInput(-1);
+  close(input[0]);
+  close(input[1]);
 }
 
 // soundFatal prints its line on standard output, so the dying child sends
