@@ -5,14 +5,14 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include <algorithm>
-#include <cstring>
-#include <new>
-
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 struct Song {
   openmpt_module* module = nullptr;
@@ -106,10 +106,12 @@ size_t renderStretch(Song& song, int32_t rate, int channels, int16_t* out, size_
 
 }  // namespace
 
+// Only version 1.04 is walked: older files keep their parts in another order.
 size_t songXmExtent(const std::vector<uint8_t>& file) {
   static const char signature[] = "Extended Module: ";
   const size_t signatureLength = sizeof signature - 1;
   if (file.size() < signatureLength || std::memcmp(file.data(), signature, signatureLength) != 0) return 0;
+  if (file.size() >= 60 && readLittle(file, 58, 2) != 0x0104) return 0;
   return static_cast<size_t>(xmWalk(file));
 }
 

@@ -45,5 +45,5 @@ void songRender(Song& song, int32_t rate, int channels, int16_t* out, size_t fra
 SongPlace songPlace(const Song& song);
 
 // The file's end as its XM structure gives it, 0 when the bytes are no XM
-// file (other formats are left to the player to judge).
+// 1.04 file (other formats and versions are left to the player to judge).
 size_t songXmExtent(const std::vector<uint8_t>& file);
