@@ -18,18 +18,7 @@ void BM_DisplayPresent(benchmark::State& state) {
   std::vector<uint8_t> screen(320 * 240 * 4);
   std::mt19937 random(3);
   for (auto& byte : screen) byte = static_cast<uint8_t>(random());
-  DisplayMode mode;
-  mode.width = 320;
-  mode.height = 240;
-  mode.bitsPerPixel = depth;
-  mode.bytesPerLine = 320 * (depth / 8);
-  mode.redSize = boardMode.redSize;
-  mode.redPosition = boardMode.redPosition;
-  mode.greenSize = boardMode.greenSize;
-  mode.greenPosition = boardMode.greenPosition;
-  mode.blueSize = boardMode.blueSize;
-  mode.bluePosition = boardMode.bluePosition;
-  mode.pixels = screen.data();
+  const DisplayMode mode = videoBoardDisplayMode(boardMode, screen.data());
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   displaySelectBackend(DisplayBackend::window);
   if (!displayOpen(mode)) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/dpmi.h"
 #include "platform/keyboard.h"
 #include "platform/videobios.h"
+#include "tests/support/child.h"
 #include "video/present.h"
 #include "video/vbe.h"
 #include "video/videomode.h"
@@ -38,6 +40,17 @@ uint32_t shownColour(uint32_t p, int depth) {
   if (depth != 16) return p & 0xFFFFFF;
   const uint32_t r = (p >> 19) & 31, g = (p >> 10) & 63, b = (p >> 3) & 31;
   return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// Runs body in a child process: the window drivers' libraries keep memory
+// to the end, which the leak checker would hold against the test.
+void inChild(const std::function<void()>& body) {
+  const ChildRun run = runInChild("", [&] {
+    body();
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  });
+  EXPECT_EQ(run.status, 0) << run.output;
 }
 
 // Sets the 320 x 240 mode of depth through the video code, with the window.
@@ -92,7 +105,7 @@ void expectFramesShownExactly(const char* driver) {
 }
 
 TEST(Display, FramesShownExactlyWithoutAScreen) {
-  for (const char* driver : {"dummy", "offscreen"}) expectFramesShownExactly(driver);
+  for (const char* driver : {"dummy", "offscreen"}) inChild([&] { expectFramesShownExactly(driver); });
 }
 
 // An X server on a display number it picks itself, ended with the test.
@@ -137,12 +150,13 @@ class Xvfb {
 TEST(Display, FramesShownExactlyInAnXWindow) {
   const Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  expectFramesShownExactly("x11");
-  unsetenv("DISPLAY");
+  inChild([&] {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    expectFramesShownExactly("x11");
+  });
 }
 
-TEST(Display, ScreenKeepsA43AreaWholeMultiplesWhereTheyFit) {
+void expectScreenArea() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   const auto frame = knownFrame();
   enterMode(32);
@@ -165,6 +179,8 @@ TEST(Display, ScreenKeepsA43AreaWholeMultiplesWhereTheyFit) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
+TEST(Display, ScreenKeepsA43AreaWholeMultiplesWhereTheyFit) { inChild(expectScreenArea); }
+
 SDL_Event keyDown(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
@@ -180,7 +196,7 @@ SDL_Event text(const char* typed) {
   return event;
 }
 
-TEST(Display, WindowKeysReachTheKeyboardAsDosCodes) {
+void expectWindowKeys() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   enterMode(32);
   keyboardUseInput(-1);
@@ -202,6 +218,8 @@ TEST(Display, WindowKeysReachTheKeyboardAsDosCodes) {
   videoRestoreText();
   unsetenv("SDL_VIDEODRIVER");
 }
+
+TEST(Display, WindowKeysReachTheKeyboardAsDosCodes) { inChild(expectWindowKeys); }
 
 TEST(Display, MemoryBackendTakesFramesAndShowsNothing) {
   displaySelectBackend(DisplayBackend::memory);

@@ -11,19 +11,11 @@
 
 namespace {
 
+// One line of width pixels with the usual channels of the depth.
 DisplayMode lineMode(int width, int bitsPerPixel) {
-  const VideoBoardMode board = videoBoardMode(0x100, static_cast<uint16_t>(width), 1, static_cast<uint8_t>(bitsPerPixel));
-  DisplayMode mode;
+  DisplayMode mode = videoBoardDisplayMode(videoBoardMode(0x100, 1, 1, static_cast<uint8_t>(bitsPerPixel)), nullptr);
   mode.width = width;
-  mode.height = 1;
-  mode.bitsPerPixel = bitsPerPixel;
   mode.bytesPerLine = width * ((bitsPerPixel + 7) / 8);
-  mode.redSize = board.redSize;
-  mode.redPosition = board.redPosition;
-  mode.greenSize = board.greenSize;
-  mode.greenPosition = board.greenPosition;
-  mode.blueSize = board.blueSize;
-  mode.bluePosition = board.bluePosition;
   return mode;
 }
 
