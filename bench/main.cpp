@@ -39,8 +39,11 @@ class BaselineReporter : public benchmark::ConsoleReporter {
       const double nanoseconds = run.GetAdjustedRealTime() * timeUnitInNanoseconds(run.time_unit);
       const std::string name = run.run_name.str();
       if (name == "BM_MemcpyFrame") baseline_ = nanoseconds;
+      // The library counts rates over CPU time; the table's time is real time.
       const auto items = run.counters.find("items_per_second");
-      figures_.push_back({name, nanoseconds, items == run.counters.end() ? 0.0 : items->second.value});
+      const double itemsPerSecond = items == run.counters.end() ? 0.0
+          : items->second.value * run.GetAdjustedCPUTime() / run.GetAdjustedRealTime();
+      figures_.push_back({name, nanoseconds, itemsPerSecond});
     }
   }
 

@@ -6,6 +6,8 @@
 
 #include "raster/trianglewalk.h"
 
+using namespace trianglewalk;
+
 void fillTriangleFlat(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       uint32_t colour, FrameBuffer& frame) {
   TriangleCorner<0> c0{x0, y0, {}}, c1{x1, y1, {}}, c2{x2, y2, {}};

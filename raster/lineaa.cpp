@@ -28,7 +28,9 @@ void blendLinePixel(FrameBuffer& frame, int64_t x, int64_t y, const LineColour& 
 }
 
 // The table index of a pixel at a perpendicular offset (in pixels) from the
-// line: the offset in 1/128 pixel, truncated. Below 192 for every line.
+// line: the offset in 1/128 pixel, truncated. The walk keeps every offset
+// below 1.5 pixel, so the index below 192; only rounding on a line tens of
+// millions of pixels long could make it 192, still inside the table.
 int32_t filterIndex(double offset) { return static_cast<int32_t>(std::fabs(offset) * 128.0); }
 
 }  // namespace

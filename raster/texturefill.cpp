@@ -12,6 +12,8 @@
 
 namespace {
 
+using trianglewalk::walkTexturedTriangle;
+
 // One pair of attributes in 20.12 and their steps per column, unsigned so that
 // stepping wraps modulo 2^32 instead of overflowing. Every fetch reads only
 // bits 12..27, which the wrap leaves as they are.

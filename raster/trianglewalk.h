@@ -17,6 +17,8 @@
 
 #include "video/framebuffer.h"
 
+namespace trianglewalk {
+
 template <int N>
 struct TriangleCorner {
   int32_t x = 0;                       // screen column
@@ -166,3 +168,5 @@ void walkTexturedTriangle(TriangleCorner<N> c0, TriangleCorner<N> c1, TriangleCo
     span(columnOf(left.x), start, columnOf(right.x), y, gradient);
   });
 }
+
+}  // namespace trianglewalk

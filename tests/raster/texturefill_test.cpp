@@ -18,6 +18,8 @@
 namespace {
 
 using namespace rastertest;
+using trianglewalk::TriangleCorner;
+using trianglewalk::walkTexturedTriangle;
 
 enum class Kind { Texture, Shaded, Envmap };
 
