@@ -220,14 +220,33 @@ RowRoutine<kind> fastestRow() {
   return __builtin_cpu_supports("avx2") ? rowAvx2<kind> : rowPlain<kind>;
 }
 
-// The textured triangle with every row drawn by the fastest row routine.
-template <SpanKind kind>
-void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
-                  const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
-  const RowRoutine<kind> row = fastestRow<kind>();
+// The textured triangle with every row drawn by `row`.
+template <SpanKind kind, RowRoutine<kind> row>
+void fillTriangleWith(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
+                      const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
   walkTexturedTriangle(c0, c1, c2,
                        [&](int32_t start, const Attributes<kind>& value, int32_t end, int32_t y,
                            const Attributes<kind>& step) { row(frame, start, end, y, value, step, in); });
+}
+
+// The same with the vector rows, compiled into one piece so that no row goes
+// through a call: about a tenth off a sphere's worth of small triangles.
+template <SpanKind kind>
+__attribute__((target("avx2"), flatten)) void fillTriangleAvx2(const TriangleCorner<attributeCount<kind>>& c0,
+                                                             const TriangleCorner<attributeCount<kind>>& c1,
+                                                             const TriangleCorner<attributeCount<kind>>& c2,
+                                                             FrameBuffer& frame, const Sources& in) {
+  fillTriangleWith<kind, rowAvx2<kind>>(c0, c1, c2, frame, in);
+}
+
+template <SpanKind kind>
+void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
+                  const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
+  if (__builtin_cpu_supports("avx2")) {
+    fillTriangleAvx2<kind>(c0, c1, c2, frame, in);
+  } else {
+    fillTriangleWith<kind, rowPlain<kind>>(c0, c1, c2, frame, in);
+  }
 }
 
 }  // namespace
