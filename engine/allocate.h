@@ -7,11 +7,11 @@
 #include "video/videomode.h"
 
 // A block of count records, not cleared, for delete[]. When it cannot be had
-// (count negative or too large included) the program ends through fatalError
-// with "out of memory"; this never returns null.
+// (a negative count included) the program ends through fatalError with
+// "out of memory"; this never returns null.
 template <class T>
 T* engineAllocate(ptrdiff_t count) {
-  T* block = new (std::nothrow) T[static_cast<size_t>(count)];
+  T* block = count < 0 ? nullptr : new (std::nothrow) T[static_cast<size_t>(count)];
   if (block == nullptr) fatalError("out of memory");
   return block;
 }

@@ -1,6 +1,8 @@
 // The scene's per-frame pipeline: transform, the facing test, the depth sort, the drawing.
 #include "engine/scene.h"
 
+#include <algorithm>
+
 #include "engine/allocate.h"
 #include "engine/numeric.h"
 #include "engine/transform.h"
@@ -77,15 +79,22 @@ void radixSortEntries(SortEntry* entries, int32_t count) {
 }
 
 void radixPass(int shift, int32_t count, const SortEntry* source, SortEntry* destination) {
+  const auto digit = [shift](const SortEntry& entry) { return (entry.key >> shift) & 255; };
+  // One digit for every entry (the high bytes of nearby depths): the stable
+  // pass keeps the order, a plain copy.
+  if (std::all_of(source, source + count, [&](const SortEntry& e) { return digit(e) == digit(source[0]); })) {
+    std::copy(source, source + count, destination);
+    return;
+  }
   int32_t position[256] = {};
-  for (int32_t i = 0; i < count; ++i) ++position[(source[i].key >> shift) & 255];
+  for (int32_t i = 0; i < count; ++i) ++position[digit(source[i])];
   int32_t below = 0;
   for (int32_t& counter : position) {
     const int32_t entries = counter;
     counter = below;
     below += entries;
   }
-  for (int32_t i = 0; i < count; ++i) destination[position[(source[i].key >> shift) & 255]++] = source[i];
+  for (int32_t i = 0; i < count; ++i) destination[position[digit(source[i])]++] = source[i];
 }
 
 float maxOf3(float a, float b, float c) {
