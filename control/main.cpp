@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "video/videomode.h"
+
 namespace {
 
 const char* const programVersion = "0.1.0";
@@ -23,6 +25,11 @@ int main(int argc, char** argv) {
     printUsage();
     return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }
-  std::printf("demo %s: the show's scenes are not assembled yet; nothing to run.\n", programVersion);
+  // The start-up and shut-down of the video output; the show between them
+  // is not assembled yet.
+  videoSetup();
+  videoStart();
+  videoRestoreText();
+  videoShutdown();
   return 0;
 }

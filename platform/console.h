@@ -1,6 +1,19 @@
-// The text console: formatted output to standard output.
+// The text console: formatted output to standard output and the mode of the
+// terminal that keys are read from.
 #pragma once
 
 // printf to standard output, flushed at once so that prompts and progress
 // lines appear before the program waits or works.
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Puts the terminal on fd into raw mode: keys arrive one by one, without
+// echo; Ctrl+C and Ctrl+Z still raise their signals and output processing
+// stays on, so "\n" still returns the carriage. Does nothing when fd is not a
+// terminal. The mode found on the first call comes back on every way out:
+// normal end, exit(), Ctrl+C, SIGTERM, a crash signal; a stop (Ctrl+Z)
+// restores it and raw mode returns on continue.
+void consoleRawMode(int fd);
+
+// Puts back the terminal mode that consoleRawMode found; safe to call from a
+// signal handler and when raw mode was never entered.
+void consoleRestoreMode();

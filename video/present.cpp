@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/display.h"
+
 uint8_t videoDepth = 32;
 int32_t videoMode = 0;
 uint8_t* videoMemory = nullptr;
@@ -60,4 +62,5 @@ void presentFrame(const FrameBuffer& frame) {
     case 16: packPixels16(framePixels, frame.data(), videoMemory); break;
     default: break;
   }
+  displayPresent();
 }

@@ -18,7 +18,8 @@ extern FrameBuffer* videoBuffer;
 
 // Writes the frame into videoMemory in videoDepth: 307,200 bytes at 32,
 // 230,400 at 24, 153,600 at 16; any other depth writes nothing. Valid while
-// the mode is set and the screen memory mapped.
+// the mode is set and the screen memory mapped. Then the display takes the
+// finished frame.
 void presentFrame(const FrameBuffer& frame);
 
 // Copies count pixels unchanged, 16 bytes per step; count is a multiple of 4.

@@ -1,0 +1,322 @@
+// The display: an SDL2 window that shows the screen memory, widened by our own
+// code into a texture in the window's own pixel format and scaled with
+// nearest-neighbour to a 4:3 area; or memory only, showing nothing.
+#include "platform/display.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <SDL.h>
+
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr int startScale = 3;
+
+// Where the 8-bit channels go in a 32-bit texel of the texture's format.
+struct TexelLayout {
+  Uint32 format = SDL_PIXELFORMAT_RGB888;
+  int redShift = 16, greenShift = 8, blueShift = 0;
+  uint32_t alpha = 0;  // all alpha bits, set so that no format sees a hole
+};
+
+struct Display {
+  DisplayBackend backend = DisplayBackend::window;
+  bool open = false;
+  bool sdlStarted = false;  // the window's hold on SDL's video subsystem
+  DisplayMode mode;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  TexelLayout layout;
+  bool fullscreen = false;
+  uint64_t frames = 0;
+  std::string error;
+};
+Display display;
+
+// SDL falls back to its drivers without a screen when it finds no display;
+// those are taken only when asked for (SDL_VIDEODRIVER), so that a user
+// without a display is told so rather than shown nothing.
+bool startSdlVideo() {
+  // Ctrl+C and SIGTERM are the keyboard's quit request, not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("none found; SDL_VIDEODRIVER=dummy runs without one");
+    return false;
+  }
+  return true;
+}
+
+int channelShift(Uint32 mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+// The window's format when it is a 32-bit one with 8-bit channels (what
+// desktops use), so the renderer copies texels without converting them;
+// otherwise X,R,G,B and SDL converts.
+TexelLayout layoutFor(Uint32 windowFormat) {
+  int bits = 0;
+  Uint32 red = 0, green = 0, blue = 0, alpha = 0;
+  SDL_PixelFormatEnumToMasks(windowFormat, &bits, &red, &green, &blue, &alpha);
+  const bool eightBitChannels =
+      bits == 32 && SDL_BITSPERPIXEL(windowFormat) >= 24 && red >> channelShift(red) == 0xFF &&
+      green >> channelShift(green) == 0xFF && blue >> channelShift(blue) == 0xFF;
+  if (!eightBitChannels) return TexelLayout{};
+  return TexelLayout{windowFormat, channelShift(red), channelShift(green), channelShift(blue), alpha};
+}
+
+// A channel of `size` bits (4..8) widened to 8 by repeating its top bits, so
+// that 0 stays 0 and all ones become 255.
+uint32_t widenChannel(uint32_t value, int size) {
+  return (value << (8 - size) | value >> (2 * size - 8)) & 0xFF;
+}
+
+uint32_t texel(const TexelLayout& layout, uint32_t red, uint32_t green, uint32_t blue) {
+  return red << layout.redShift | green << layout.greenShift | blue << layout.blueShift | layout.alpha;
+}
+
+void widenLine(const uint8_t* source, uint32_t* line, const DisplayMode& mode, const TexelLayout& layout) {
+  const int width = mode.width;
+  switch (mode.bitsPerPixel) {
+    case 32:
+      for (int x = 0; x < width; ++x, source += 4) line[x] = texel(layout, source[2], source[1], source[0]);
+      break;
+    case 24:
+      for (int x = 0; x < width; ++x, source += 3) line[x] = texel(layout, source[2], source[1], source[0]);
+      break;
+    default: {
+      const uint32_t redMask = (1u << mode.redSize) - 1, greenMask = (1u << mode.greenSize) - 1,
+                     blueMask = (1u << mode.blueSize) - 1;
+      for (int x = 0; x < width; ++x, source += 2) {
+        const uint32_t word = source[0] | source[1] << 8;
+        line[x] = texel(layout, widenChannel(word >> mode.redPosition & redMask, mode.redSize),
+                        widenChannel(word >> mode.greenPosition & greenMask, mode.greenSize),
+                        widenChannel(word >> mode.bluePosition & blueMask, mode.blueSize));
+      }
+      break;
+    }
+  }
+}
+
+// The 4:3 area the screen is drawn into, centred: the largest whole multiple
+// of the mode's size that fits, or when not even one fits, the largest 4:3
+// rectangle.
+SDL_Rect screenArea(int outputWidth, int outputHeight, const DisplayMode& mode) {
+  int width = 0, height = 0;
+  const int factor = std::min(outputWidth / mode.width, outputHeight / mode.height);
+  if (factor >= 1 && mode.width * 3 == mode.height * 4) {
+    width = mode.width * factor;
+    height = mode.height * factor;
+  } else if (outputWidth * 3 <= outputHeight * 4) {
+    width = outputWidth;
+    height = outputWidth * 3 / 4;
+  } else {
+    height = outputHeight;
+    width = outputHeight * 4 / 3;
+  }
+  return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+void fillTexture() {
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(display.texture, nullptr, &texels, &pitch) != 0) return;
+  const DisplayMode& mode = display.mode;
+  for (int y = 0; y < mode.height; ++y) {
+    widenLine(mode.pixels + static_cast<size_t>(y) * mode.bytesPerLine,
+              reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * pitch), mode,
+              display.layout);
+  }
+  SDL_UnlockTexture(display.texture);
+}
+
+void drawTexture() {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(display.renderer, &width, &height);
+  const SDL_Rect area = screenArea(width, height, display.mode);
+  SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(display.renderer);
+  SDL_RenderCopy(display.renderer, display.texture, nullptr, &area);
+}
+
+void toggleFullscreen() {
+  display.fullscreen = !display.fullscreen;
+  SDL_SetWindowFullscreen(display.window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(display.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// DOS scan code of a window key that has one, 0 otherwise.
+int scanOfWindowKey(SDL_Keycode key) {
+  if (key >= SDLK_F1 && key <= SDLK_F10) return scanF1 + (key - SDLK_F1);
+  switch (key) {
+    case SDLK_F12: return scanF12;
+    case SDLK_UP: return scanUp;
+    case SDLK_DOWN: return scanDown;
+    case SDLK_LEFT: return scanLeft;
+    case SDLK_RIGHT: return scanRight;
+    case SDLK_HOME: return scanHome;
+    case SDLK_END: return scanEnd;
+    case SDLK_PAGEUP: return scanPageUp;
+    case SDLK_PAGEDOWN: return scanPageDown;
+    case SDLK_INSERT: return scanInsert;
+    case SDLK_DELETE: return scanDelete;
+    default: return 0;
+  }
+}
+
+// ASCII of a window key that gives no text event (printable keys come as
+// text, which knows the layout and Shift), 0 otherwise.
+int asciiOfWindowKey(const SDL_Keysym& key) {
+  if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) return key.sym - SDLK_a + 1;
+  switch (key.sym) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    default: return 0;
+  }
+}
+
+void onKeyDown(const SDL_Keysym& key) {
+  const bool altEnter = key.sym == SDLK_RETURN && (key.mod & KMOD_ALT);
+  if (key.sym == SDLK_F11 || altEnter) {
+    toggleFullscreen();
+  } else if (const int scan = scanOfWindowKey(key.sym)) {
+    keyboardStoreKey(0, static_cast<uint8_t>(scan));
+  } else if (const int ascii = asciiOfWindowKey(key)) {
+    keyboardStoreKey(static_cast<uint8_t>(ascii), 0);
+  }
+}
+
+void onText(const char* text) {
+  for (; *text; ++text) {
+    const auto byte = static_cast<uint8_t>(*text);
+    if (byte >= 32 && byte < 127) keyboardStoreKey(byte, 0);
+  }
+}
+
+void onWindowEvent(const SDL_WindowEvent& event) {
+  if (event.event == SDL_WINDOWEVENT_CLOSE) {
+    keyboardRequestQuit();
+  } else if (event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    drawTexture();
+    SDL_RenderPresent(display.renderer);
+  }
+}
+
+bool openWindow() {
+  if (!startSdlVideo()) {
+    display.error = std::string("no display can be opened (") + SDL_GetError() + ")";
+    return false;
+  }
+  display.sdlStarted = true;
+  const DisplayMode& mode = display.mode;
+  display.window = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width * startScale,
+                                    mode.height * startScale, SDL_WINDOW_RESIZABLE);
+  if (display.window) display.renderer = SDL_CreateRenderer(display.window, -1, 0);
+  if (display.renderer) {
+    display.layout = layoutFor(SDL_GetWindowPixelFormat(display.window));
+    display.texture = SDL_CreateTexture(display.renderer, display.layout.format, SDL_TEXTUREACCESS_STREAMING,
+                                        mode.width, mode.height);
+  }
+  if (!display.texture) {
+    display.error = std::string("no window can be opened (") + SDL_GetError() + ")";
+    displayClose();
+    return false;
+  }
+  SDL_SetTextureScaleMode(display.texture, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(display.texture, SDL_BLENDMODE_NONE);
+  return true;
+}
+
+}  // namespace
+
+void displaySelectBackend(DisplayBackend backend) { display.backend = backend; }
+
+int displayRefreshRateMilliHertz() {
+  if (display.backend == DisplayBackend::memory || !startSdlVideo()) return 0;
+  const int index = display.window ? SDL_GetWindowDisplayIndex(display.window) : 0;
+  SDL_DisplayMode current{};
+  const int hertz = SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &current) == 0 ? current.refresh_rate : 0;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return hertz > 0 ? hertz * 1000 : 0;
+}
+
+bool displayOpen(const DisplayMode& mode) {
+  displayClose();
+  display.mode = mode;
+  display.frames = 0;
+  display.error.clear();
+  if (display.backend == DisplayBackend::window && !openWindow()) return false;
+  display.open = true;
+  return true;
+}
+
+void displayClose() {
+  if (display.texture) SDL_DestroyTexture(display.texture);
+  if (display.renderer) SDL_DestroyRenderer(display.renderer);
+  if (display.window) SDL_DestroyWindow(display.window);
+  if (display.sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  display.sdlStarted = false;
+  display.texture = nullptr;
+  display.renderer = nullptr;
+  display.window = nullptr;
+  display.fullscreen = false;
+  display.open = false;
+}
+
+bool displayIsOpen() { return display.open; }
+
+const char* displayError() { return display.error.c_str(); }
+
+void displayPresent() {
+  if (!display.open) return;
+  ++display.frames;
+  if (!display.window) return;
+  fillTexture();
+  drawTexture();
+  SDL_RenderPresent(display.renderer);
+  displayPumpEvents();
+}
+
+void displayPumpEvents() {
+  if (!display.window) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: keyboardRequestQuit(); break;
+      case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
+      case SDL_KEYDOWN: onKeyDown(event.key.keysym); break;
+      case SDL_TEXTINPUT: onText(event.text.text); break;
+      default: break;
+    }
+  }
+}
+
+uint64_t displayFrameCount() { return display.frames; }
+
+void displaySetWindowSize(int width, int height) {
+  if (display.window) SDL_SetWindowSize(display.window, width, height);
+}
+
+bool displayReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
+  if (!display.window) return false;
+  drawTexture();
+  SDL_GetRendererOutputSize(display.renderer, &width, &height);
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  const int status = SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4);
+  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  return status == 0;
+}
