@@ -9,10 +9,9 @@
 // range. Values beyond the 32-bit range saturate at its ends (a point far to the
 // right stays far to the right) and NaN gives 0, where a cast would be undefined.
 inline int32_t truncToInt32(double value) {
-  if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+  if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
   if (std::isnan(value)) return 0;
-  return static_cast<int32_t>(value);
+  return value > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
 }
 
 // The low 32 bits (two's complement) of trunc(value), exact for every finite
