@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -26,7 +25,8 @@ void BM_MemcpyFrame(benchmark::State& state) {
 BENCHMARK(BM_MemcpyFrame);
 
 // The console report as usual, and a closing table of each benchmark's time
-// per iteration as a multiple of BM_MemcpyFrame's.
+// per iteration as a multiple of BM_MemcpyFrame's, with its items (pixels,
+// for the drawing benchmarks) per second where it counts them.
 class BaselineReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -39,16 +39,22 @@ class BaselineReporter : public benchmark::ConsoleReporter {
       const double nanoseconds = run.GetAdjustedRealTime() * timeUnitInNanoseconds(run.time_unit);
       const std::string name = run.run_name.str();
       if (name == "BM_MemcpyFrame") baseline_ = nanoseconds;
-      figures_.emplace_back(name, nanoseconds);
+      // The library counts rates over CPU time; the table's time is real time.
+      const auto items = run.counters.find("items_per_second");
+      const double itemsPerSecond = items == run.counters.end() ? 0.0
+          : items->second.value * run.GetAdjustedCPUTime() / run.GetAdjustedRealTime();
+      figures_.push_back({name, nanoseconds, itemsPerSecond});
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (baseline_ <= 0) return;
-    std::printf("\n%-48s %12s %10s\n", "figure", "us/iter", "x memcpy");
-    for (const auto& [name, nanoseconds] : figures_) {
-      std::printf("%-48s %12.2f %10.2f\n", name.c_str(), nanoseconds / 1e3, nanoseconds / baseline_);
+    std::printf("\n%-48s %12s %10s %12s\n", "figure", "us/iter", "x memcpy", "M items/s");
+    for (const Figure& figure : figures_) {
+      std::printf("%-48s %12.2f %10.2f", figure.name.c_str(), figure.nanoseconds / 1e3, figure.nanoseconds / baseline_);
+      if (figure.itemsPerSecond > 0) std::printf(" %12.1f", figure.itemsPerSecond / 1e6);
+      std::printf("\n");
     }
   }
 
@@ -62,8 +68,14 @@ class BaselineReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  struct Figure {
+    std::string name;
+    double nanoseconds;
+    double itemsPerSecond;  // 0 when the benchmark counts no items
+  };
+
   double baseline_ = 0;
-  std::vector<std::pair<std::string, double>> figures_;
+  std::vector<Figure> figures_;
 };
 
 }  // namespace
