@@ -1,7 +1,7 @@
 // One frame of the show's 3D scenes: makeBlob and sceneRender of the one-blob
 // scene and of the two-object scene (textured blob and edge-line blob).
+#include <algorithm>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -12,10 +12,27 @@
 
 namespace {
 
-std::vector<uint32_t> noisePicture(uint32_t seed) {
-  std::mt19937 random(seed);
+// Smooth pictures like the show's: a texture of soft colour bands and an
+// environment map that is a bright spot fading out to the rim.
+std::vector<uint32_t> bandTexture() {
   std::vector<uint32_t> picture(65536);
-  for (auto& p : picture) p = random() & 0x00FFFFFF;
+  for (uint32_t row = 0; row < 256; ++row) {
+    for (uint32_t column = 0; column < 256; ++column) {
+      picture[row * 256 + column] = (row / 2) << 16 | (column / 2) << 8 | ((row + column) / 4);
+    }
+  }
+  return picture;
+}
+
+std::vector<uint32_t> spotEnvironment() {
+  std::vector<uint32_t> picture(65536);
+  for (int row = 0; row < 256; ++row) {
+    for (int column = 0; column < 256; ++column) {
+      const int distance2 = (row - 100) * (row - 100) + (column - 100) * (column - 100);
+      const uint32_t level = static_cast<uint32_t>(std::max(0, 255 - distance2 / 64));
+      picture[row * 256 + column] = level * 0x010101;
+    }
+  }
   return picture;
 }
 
@@ -63,7 +80,7 @@ struct ShowScene {
     sceneRender(scene, *frame, 160, 120);
   }
 
-  const std::vector<uint32_t> texture = noisePicture(1), environment = noisePicture(2);
+  const std::vector<uint32_t> texture = bandTexture(), environment = spotEnvironment();
   Scene scene;
   Material mapped, lines;
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();

@@ -56,7 +56,8 @@ class RenderTest : public EngineTest {
   Material material;
 };
 
-// The sphere's outline seen from 500 lies 256 R / sqrt(500^2 - R^2) pixels out.
+// The sphere's outline seen from 500 lies 256 R / sqrt(500^2 - R^2) pixels out;
+// the fillers' inclusive right ends may reach a pixel past it.
 TEST_F(RenderTest, TexturedBlobCoversItsDisc) {
   const auto texture = brightNoise(1), environment = brightNoise(2);
   material.kind = MAT_TEXTURE_ENVMAP;
@@ -73,7 +74,7 @@ TEST_F(RenderTest, TexturedBlobCoversItsDisc) {
       ++inside;
       insideCovered += covered;
     }
-    if (r > outline + 1) outsideCovered += covered;
+    if (r > outline + 2) outsideCovered += covered;
   }
   EXPECT_GE(insideCovered, inside * 995 / 1000);
   EXPECT_EQ(outsideCovered, 0);
