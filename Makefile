@@ -10,7 +10,7 @@ PACKAGES := cmake g++ make pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libpng-dev \
             xvfb xauth
 
-.PHONY: all run test bench deps configure clean
+.PHONY: all run test bench deps configure clean assets-preview
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -26,6 +26,10 @@ test: deps
 bench: configure
 	cmake --build $(BUILD) -j$(JOBS) --target demo_bench
 	$(BUILD)/bench/demo_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# The contact sheet of every picture in the pack, shown in the README.
+assets-preview: all
+	$(BUILD)/assetgen --sheet docs/assets.png
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
