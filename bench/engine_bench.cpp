@@ -1,6 +1,6 @@
-// One frame of the show's 3D scenes: makeBlob and sceneRender of the one-blob
-// scene and of the two-object scene (textured blob and edge-line blob).
-#include <algorithm>
+// One frame of the show's 3D scenes with the show's own sphere maps: makeBlob
+// and sceneRender of the one-blob scene and of the two-object scene (textured
+// blob and edge-line blob).
 #include <memory>
 #include <vector>
 
@@ -9,29 +9,17 @@
 #include "engine/scene.h"
 #include "engine/shapes.h"
 #include "engine/tables.h"
+#include "tools/canvas.h"
+#include "tools/pictures.h"
 
 namespace {
 
-// Smooth pictures like the show's: a texture of soft colour bands and an
-// environment map that is a bright spot fading out to the rim.
-std::vector<uint32_t> bandTexture() {
+// One of the show's sphere maps as the program holds it: 256 x 256 pixels 0x00RRGGBB.
+std::vector<uint32_t> showMap(const Image& image) {
+  const std::vector<uint8_t> bytes = rawBytes(image, ChannelOrder::redFirst, 65536 * 3, false);
   std::vector<uint32_t> picture(65536);
-  for (uint32_t row = 0; row < 256; ++row) {
-    for (uint32_t column = 0; column < 256; ++column) {
-      picture[row * 256 + column] = (row / 2) << 16 | (column / 2) << 8 | ((row + column) / 4);
-    }
-  }
-  return picture;
-}
-
-std::vector<uint32_t> spotEnvironment() {
-  std::vector<uint32_t> picture(65536);
-  for (int row = 0; row < 256; ++row) {
-    for (int column = 0; column < 256; ++column) {
-      const int distance2 = (row - 100) * (row - 100) + (column - 100) * (column - 100);
-      const uint32_t level = static_cast<uint32_t>(std::max(0, 255 - distance2 / 64));
-      picture[row * 256 + column] = level * 0x010101;
-    }
+  for (size_t i = 0; i < picture.size(); ++i) {
+    picture[i] = uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 | bytes[3 * i + 2];
   }
   return picture;
 }
@@ -80,7 +68,7 @@ struct ShowScene {
     sceneRender(scene, *frame, 160, 120);
   }
 
-  const std::vector<uint32_t> texture = bandTexture(), environment = spotEnvironment();
+  const std::vector<uint32_t> texture = showMap(makeTexture()), environment = showMap(makeEnvMap());
   Scene scene;
   Material mapped, lines;
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
