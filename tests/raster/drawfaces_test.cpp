@@ -67,7 +67,7 @@ class DrawFacesTest : public EngineTest {
   }
 
   // Appends a face with the corners above to the visible list.
-  void listFace(Material& faceMaterial, float nz = 1.0f) {
+  Face& listFace(Material& faceMaterial, float nz = 1.0f) {
     Mesh& mesh = scene.meshes[0];
     Face& face = mesh.faces[mesh.faceCount++];
     for (int k = 0; k < 3; ++k) {
@@ -84,6 +84,7 @@ class DrawFacesTest : public EngineTest {
     face.nz = nz;
     face.material = &faceMaterial;
     scene.visible[scene.visibleCount++] = SortEntry{0, &face};
+    return face;
   }
 
   std::unique_ptr<FrameBuffer> drawn() {
@@ -213,6 +214,18 @@ TEST_F(DrawFacesTest, SpriteSizeIsLimited) {
     const auto sprite = [&](FrameBuffer& f) { drawSprite(0, 10, c.size, env, f, *blendScreen); };
     EXPECT_EQ(firstDifference(*drawn(), *expected(sprite)), -1) << "scale " << c.spriteScale;
   }
+}
+
+// 160 + 256 x -63.0000038 / 256 is 96.9999962 in double, 97 once held as a
+// float: the sprite stands at column 97, not 96.
+TEST_F(DrawFacesTest, ProjectionIsHeldAsAFloatBeforeTruncation) {
+  material.kind = MAT_SPRITE;
+  Face& face = listFace(material);
+  face.corner[0]->viewX = -63.0000038f;
+  face.corner[0]->viewY = 0.0f;
+  const uint32_t* env = environment.data();
+  const auto sprite = [env](FrameBuffer& f) { drawSprite(97, 120, 31, env, f, *blendScreen); };
+  EXPECT_EQ(firstDifference(*drawn(), *expected(sprite)), -1);
 }
 
 }  // namespace
