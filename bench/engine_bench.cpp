@@ -74,33 +74,33 @@ struct ShowScene {
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
 };
 
-// Times 1..512 a frame apart, over and over, so every figure averages the same
-// run of shapes.
-float nextTime(float time) { return time >= 512.0f ? 1.0f : time + 1.0f; }
+// Every run draws the frames at times 1..512, a frame apart, so every figure
+// averages the same run of shapes.
+constexpr int framesPerRun = 512;
 
 void BM_OneBlobFrame(benchmark::State& state) {
   ShowScene show(1, 1);
   float time = 0.0f;
   for (auto _ : state) {
-    time = nextTime(time);
+    time += 1.0f;
     show.frameAt(time, 3, 3);
     benchmark::DoNotOptimize(show.frame->data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_OneBlobFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneBlobFrame)->Iterations(framesPerRun)->Unit(benchmark::kMicrosecond);
 
 // Argument: the edge mask of the line object (1 and 6, as the show sets it).
 void BM_TwoObjectFrame(benchmark::State& state) {
   ShowScene show(2, static_cast<int32_t>(state.range(0)));
   float time = 0.0f;
   for (auto _ : state) {
-    time = nextTime(time);
+    time += 1.0f;
     show.frameAt(time, 1, 100);
     benchmark::DoNotOptimize(show.frame->data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_TwoObjectFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoObjectFrame)->Arg(1)->Arg(6)->Iterations(framesPerRun)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
