@@ -78,28 +78,27 @@ struct ShowScene {
 // averages the same run of shapes.
 constexpr int framesPerRun = 512;
 
-void BM_OneBlobFrame(benchmark::State& state) {
-  ShowScene show(1, 1);
+void drawFrames(benchmark::State& state, ShowScene& show, int32_t freqA, int32_t freqB) {
   float time = 0.0f;
   for (auto _ : state) {
     time += 1.0f;
-    show.frameAt(time, 3, 3);
+    show.frameAt(time, freqA, freqB);
     benchmark::DoNotOptimize(show.frame->data());
     benchmark::ClobberMemory();
   }
+}
+
+// The blob of the scenes with one object.
+void BM_OneBlobFrame(benchmark::State& state) {
+  ShowScene show(1, 1);
+  drawFrames(state, show, 3, 3);
 }
 BENCHMARK(BM_OneBlobFrame)->Iterations(framesPerRun)->Unit(benchmark::kMicrosecond);
 
 // Argument: the edge mask of the line object (1 and 6, as the show sets it).
 void BM_TwoObjectFrame(benchmark::State& state) {
   ShowScene show(2, static_cast<int32_t>(state.range(0)));
-  float time = 0.0f;
-  for (auto _ : state) {
-    time += 1.0f;
-    show.frameAt(time, 1, 100);
-    benchmark::DoNotOptimize(show.frame->data());
-    benchmark::ClobberMemory();
-  }
+  drawFrames(state, show, 1, 100);
 }
 BENCHMARK(BM_TwoObjectFrame)->Arg(1)->Arg(6)->Iterations(framesPerRun)->Unit(benchmark::kMicrosecond);
 

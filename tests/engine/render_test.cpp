@@ -5,7 +5,6 @@
 #include <random>
 #include <vector>
 
-#include "engine/scene.h"
 #include "engine/shapes.h"
 #include "tests/engine/enginetest.h"
 
@@ -21,27 +20,14 @@ std::vector<uint32_t> brightNoise(uint32_t seed) {
 // Distance of pixel i from the screen centre (160, 120).
 double distanceFromCentre(int i) { return std::hypot(i % frameWidth - 160, i / frameWidth - 120); }
 
-class RenderTest : public EngineTest {
+class RenderTest : public OneMeshSceneTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    sceneCreate(scene, 1, 2000);
-    meshCreate(scene.meshes[0], 1024, 1024);
-    scene.meshCount = 1;
-    materialInit(material);
-    material.cullLimit = 0.0f;
-  }
-  void TearDown() override {
-    meshDestroy(scene.meshes[0]);
-    sceneDestroy(scene);
-    EngineTest::TearDown();
-  }
-
   // The show's sphere on a black frame: built, given the material, placed at
   // depth 500, waved at time 0 (no deformation yet) and turned.
   std::unique_ptr<FrameBuffer> render(float radius) {
     Mesh& mesh = scene.meshes[0];
     makeSphere(mesh, radius, 16, 8, 32, 16);
+    material.cullLimit = 0.0f;
     meshSetMaterial(mesh, &material);
     meshSetPosition(mesh, 0, 0, 500.0f);
     makeBlob(mesh, radius, 32, 16, 0.0f, 3, 3, 80, 50);
@@ -51,9 +37,6 @@ class RenderTest : public EngineTest {
     sceneRender(scene, *frame, 160, 120);
     return frame;
   }
-
-  Scene scene;
-  Material material;
 };
 
 // The sphere's outline seen from 500 lies 256 R / sqrt(500^2 - R^2) pixels out;

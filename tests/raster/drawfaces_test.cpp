@@ -45,25 +45,16 @@ const CornerSetup corners[3] = {
     {-119, 161.8f, 512, 255, 30, 232, 24},
 };
 
-class DrawFacesTest : public EngineTest {
+class DrawFacesTest : public OneMeshSceneTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    sceneCreate(scene, 1, 16);
-    meshCreate(scene.meshes[0], 48, 16);
-    scene.meshCount = 1;
-    materialInit(material);
+    OneMeshSceneTest::SetUp();
     material.texture = texture.data();
     material.envMap = environment.data();
     material.edgeMask = 7;
     materialSetColor(material, 200, 100, 50);
     std::mt19937 random(3);
     for (auto& p : *background) p = random() & 0x00FFFFFF;
-  }
-  void TearDown() override {
-    meshDestroy(scene.meshes[0]);
-    sceneDestroy(scene);
-    EngineTest::TearDown();
   }
 
   // Appends a face with the corners above to the visible list.
@@ -99,8 +90,6 @@ class DrawFacesTest : public EngineTest {
     return frame;
   }
 
-  Scene scene;
-  Material material;
   const Picture texture = noisePicture(1);
   const Picture environment = noisePicture(2);
   std::unique_ptr<FrameBuffer> background = std::make_unique<FrameBuffer>();
