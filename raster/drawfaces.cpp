@@ -16,12 +16,13 @@ static_assert(std::numeric_limits<float>::is_iec559);
 
 namespace {
 
-// A corner's screen position: the product before the division, in double,
-// held as a float, truncated toward zero.
+// A corner's position on the screen, in whole pixels.
 struct ScreenCorner {
   int32_t x, y;
 };
 
+// centre + 256 coordinate / depth: the product before the division, in
+// double, held as a float, then truncated toward zero.
 int32_t projectCoordinate(float centre, float coordinate, float depth) {
   return truncToInt32(static_cast<float>(centre + 256.0 * coordinate / depth));
 }
