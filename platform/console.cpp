@@ -20,6 +20,7 @@ struct Terminal {
   termios saved{};                  // its mode before raw mode
   termios raw{};                    // the raw mode, applied again on continue
   volatile sig_atomic_t active = 0; // raw mode is on now
+  volatile sig_atomic_t resume = 0; // raw mode was on when a stop came
   struct sigaction previousCrash[std::size(crashSignals)]{};
 };
 Terminal terminal;
@@ -40,10 +41,9 @@ void onCrash(int signal, siginfo_t* info, void*) {
   if (info->si_code <= 0) raise(signal);
 }
 
-void onContinue(int);
-
 // Ctrl+Z: leave the shell a sane terminal, then stop as usual.
 void onStop(int) {
+  terminal.resume = terminal.active;
   consoleRestoreMode();
   std::signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
@@ -51,7 +51,8 @@ void onStop(int) {
 
 void onContinue(int) {
   std::signal(SIGTSTP, onStop);
-  applyRawMode();
+  if (terminal.resume) applyRawMode();
+  terminal.resume = 0;
 }
 
 void installHandlers() {

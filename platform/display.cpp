@@ -4,24 +4,17 @@
 #include "platform/display.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include <SDL.h>
 
 #include "platform/keyboard.h"
+#include "platform/widen.h"
 
 namespace {
 
 constexpr int startScale = 3;
-
-// Where the 8-bit channels go in a 32-bit texel of the texture's format.
-struct TexelLayout {
-  Uint32 format = SDL_PIXELFORMAT_RGB888;
-  int redShift = 16, greenShift = 8, blueShift = 0;
-  uint32_t alpha = 0;  // all alpha bits, set so that no format sees a hole
-};
 
 struct Display {
   DisplayBackend backend = DisplayBackend::window;
@@ -31,6 +24,7 @@ struct Display {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  Uint32 textureFormat = SDL_PIXELFORMAT_RGB888;
   TexelLayout layout;
   bool fullscreen = false;
   uint64_t frames = 0;
@@ -66,48 +60,15 @@ int channelShift(Uint32 mask) {
 // The window's format when it is a 32-bit one with 8-bit channels (what
 // desktops use), so the renderer copies texels without converting them;
 // otherwise X,R,G,B and SDL converts.
-TexelLayout layoutFor(Uint32 windowFormat) {
+void chooseTextureFormat(Uint32 windowFormat) {
   int bits = 0;
   Uint32 red = 0, green = 0, blue = 0, alpha = 0;
   SDL_PixelFormatEnumToMasks(windowFormat, &bits, &red, &green, &blue, &alpha);
-  const bool eightBitChannels =
-      bits == 32 && SDL_BITSPERPIXEL(windowFormat) >= 24 && red >> channelShift(red) == 0xFF &&
-      green >> channelShift(green) == 0xFF && blue >> channelShift(blue) == 0xFF;
-  if (!eightBitChannels) return TexelLayout{};
-  return TexelLayout{windowFormat, channelShift(red), channelShift(green), channelShift(blue), alpha};
-}
-
-// A channel of `size` bits (4..8) widened to 8 by repeating its top bits, so
-// that 0 stays 0 and all ones become 255.
-uint32_t widenChannel(uint32_t value, int size) {
-  return (value << (8 - size) | value >> (2 * size - 8)) & 0xFF;
-}
-
-uint32_t texel(const TexelLayout& layout, uint32_t red, uint32_t green, uint32_t blue) {
-  return red << layout.redShift | green << layout.greenShift | blue << layout.blueShift | layout.alpha;
-}
-
-void widenLine(const uint8_t* source, uint32_t* line, const DisplayMode& mode, const TexelLayout& layout) {
-  const int width = mode.width;
-  switch (mode.bitsPerPixel) {
-    case 32:
-      for (int x = 0; x < width; ++x, source += 4) line[x] = texel(layout, source[2], source[1], source[0]);
-      break;
-    case 24:
-      for (int x = 0; x < width; ++x, source += 3) line[x] = texel(layout, source[2], source[1], source[0]);
-      break;
-    default: {
-      const uint32_t redMask = (1u << mode.redSize) - 1, greenMask = (1u << mode.greenSize) - 1,
-                     blueMask = (1u << mode.blueSize) - 1;
-      for (int x = 0; x < width; ++x, source += 2) {
-        const uint32_t word = source[0] | source[1] << 8;
-        line[x] = texel(layout, widenChannel(word >> mode.redPosition & redMask, mode.redSize),
-                        widenChannel(word >> mode.greenPosition & greenMask, mode.greenSize),
-                        widenChannel(word >> mode.bluePosition & blueMask, mode.blueSize));
-      }
-      break;
-    }
-  }
+  const bool eightBitChannels = SDL_BYTESPERPIXEL(windowFormat) == 4 && red >> channelShift(red) == 0xFF &&
+                                green >> channelShift(green) == 0xFF && blue >> channelShift(blue) == 0xFF;
+  display.textureFormat = eightBitChannels ? windowFormat : Uint32{SDL_PIXELFORMAT_RGB888};
+  display.layout = eightBitChannels ? TexelLayout{channelShift(red), channelShift(green), channelShift(blue), alpha}
+                                    : TexelLayout{};
 }
 
 // The 4:3 area the screen is drawn into, centred: the largest whole multiple
@@ -146,8 +107,11 @@ void drawTexture() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(display.renderer, &width, &height);
   const SDL_Rect area = screenArea(width, height, display.mode);
-  SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(display.renderer);
+  // Black bars only where the screen leaves some: a full window is all copy.
+  if (area.w != width || area.h != height) {
+    SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(display.renderer);
+  }
   SDL_RenderCopy(display.renderer, display.texture, nullptr, &area);
 }
 
@@ -227,8 +191,8 @@ bool openWindow() {
                                     mode.height * startScale, SDL_WINDOW_RESIZABLE);
   if (display.window) display.renderer = SDL_CreateRenderer(display.window, -1, 0);
   if (display.renderer) {
-    display.layout = layoutFor(SDL_GetWindowPixelFormat(display.window));
-    display.texture = SDL_CreateTexture(display.renderer, display.layout.format, SDL_TEXTUREACCESS_STREAMING,
+    chooseTextureFormat(SDL_GetWindowPixelFormat(display.window));
+    display.texture = SDL_CreateTexture(display.renderer, display.textureFormat, SDL_TEXTUREACCESS_STREAMING,
                                         mode.width, mode.height);
   }
   if (!display.texture) {
@@ -238,7 +202,24 @@ bool openWindow() {
   }
   SDL_SetTextureScaleMode(display.texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(display.texture, SDL_BLENDMODE_NONE);
+  // The screen as the mode set left it, at once, as a monitor would show it.
+  fillTexture();
+  drawTexture();
+  SDL_RenderPresent(display.renderer);
   return true;
+}
+
+// Direct colour in the layouts the widening knows: 32 and 24 bits with 8-bit
+// channels, 15 and 16 bits with channels of 4 to 8 bits.
+bool canShow(const DisplayMode& mode) {
+  const auto fits = [&](int size, int position) { return size >= 4 && size <= 8 && position + size <= 16; };
+  switch (mode.bitsPerPixel) {
+    case 32: case 24: return true;
+    case 16: case 15:
+      return fits(mode.redSize, mode.redPosition) && fits(mode.greenSize, mode.greenPosition) &&
+             fits(mode.blueSize, mode.bluePosition);
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -259,12 +240,17 @@ bool displayOpen(const DisplayMode& mode) {
   display.mode = mode;
   display.frames = 0;
   display.error.clear();
+  if (!canShow(mode)) {
+    display.error = "the display cannot show " + std::to_string(mode.bitsPerPixel) + " bits per pixel in this layout";
+    return false;
+  }
   if (display.backend == DisplayBackend::window && !openWindow()) return false;
   display.open = true;
   return true;
 }
 
 void displayClose() {
+  if (display.fullscreen) SDL_ShowCursor(SDL_ENABLE);
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);

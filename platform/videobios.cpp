@@ -167,22 +167,6 @@ void modeInformation(RealModeRegisters& registers) {
   setStatus(registers, vbeSuccess);
 }
 
-DisplayMode displayModeOf(const VideoBoardMode& mode) {
-  DisplayMode display;
-  display.width = mode.width;
-  display.height = mode.height;
-  display.bitsPerPixel = mode.bitsPerPixel;
-  display.bytesPerLine = bytesPerLine(mode);
-  display.redSize = mode.redSize;
-  display.redPosition = mode.redPosition;
-  display.greenSize = mode.greenSize;
-  display.greenPosition = mode.greenPosition;
-  display.blueSize = mode.blueSize;
-  display.bluePosition = mode.bluePosition;
-  display.pixels = bios.videoMemory.data();
-  return display;
-}
-
 // 4F02h: only linear frame buffer modes (the board has no banked windows)
 // and the VGA text mode. The display fails only when it cannot show the mode
 // (displayError says why).
@@ -199,7 +183,7 @@ void setVbeMode(RealModeRegisters& registers) {
     return setStatus(registers, vbeFailure);
   }
   if (!(request & keepMemoryBit)) std::fill(bios.videoMemory.begin(), bios.videoMemory.end(), 0);
-  setStatus(registers, displayOpen(displayModeOf(*mode)) ? vbeSuccess : vbeFailure);
+  setStatus(registers, displayOpen(videoBoardDisplayMode(*mode, bios.videoMemory.data())) ? vbeSuccess : vbeFailure);
 }
 
 // Function 00h: a BIOS mode; every one of them leaves the VBE mode, and this
@@ -229,6 +213,22 @@ VideoBoardMode videoBoardMode(uint16_t number, uint16_t width, uint16_t height, 
     mode.greenPosition = 8;
   }
   return mode;
+}
+
+DisplayMode videoBoardDisplayMode(const VideoBoardMode& mode, const uint8_t* pixels) {
+  DisplayMode display;
+  display.width = mode.width;
+  display.height = mode.height;
+  display.bitsPerPixel = mode.bitsPerPixel;
+  display.bytesPerLine = bytesPerLine(mode);
+  display.redSize = mode.redSize;
+  display.redPosition = mode.redPosition;
+  display.greenSize = mode.greenSize;
+  display.greenPosition = mode.greenPosition;
+  display.blueSize = mode.blueSize;
+  display.bluePosition = mode.bluePosition;
+  display.pixels = pixels;
+  return display;
 }
 
 VideoBoard defaultVideoBoard() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/dpmi.h"
 
 struct VideoBoardMode {
@@ -28,6 +29,9 @@ struct VideoBoardMode {
 // A direct-colour mode with the usual channel layout of its depth: 15 is
 // 5:5:5, 16 is 5:6:5, 24 and 32 are 8:8:8 (blue lowest); 8 has none.
 VideoBoardMode videoBoardMode(uint16_t number, uint16_t width, uint16_t height, uint8_t bitsPerPixel);
+
+// How the display reads mode from pixels (the start of the video memory).
+DisplayMode videoBoardDisplayMode(const VideoBoardMode& mode, const uint8_t* pixels);
 
 struct VideoBoard {
   uint16_t vbeVersion = 0x0200;        // BCD; below 0200h there is no linear frame buffer

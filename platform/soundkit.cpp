@@ -1,0 +1,183 @@
+// The sound kit's operations: call order, handles and the last error, over
+// the song player, the output and the tick timer.
+#include "platform/soundkit.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/soundkit_output.h"
+#include "platform/soundkit_setup.h"
+#include "platform/soundkit_song.h"
+#include "platform/soundkit_timer.h"
+
+struct SoundModule {
+  Song* song;
+};
+
+namespace {
+
+struct Kit {
+  SoundSetup setup = soundDefaultSetup();
+  int lastError = soundOk;
+  bool initialized = false;             // between soundInit and soundClose
+  std::vector<SoundModule*> modules;    // loaded and not yet freed
+  SoundModule* playing = nullptr;
+  uint32_t playHandle = 0;              // of `playing`; 0 when nothing plays
+  uint32_t lastPlayHandle = 0;
+};
+
+Kit kit;
+
+constexpr std::array<const char*, soundErrorCount> errorTexts{
+    "OK",
+    "Sound system not initialized",
+    "No audio output device available",
+    "Module file not found",
+    "Unable to read module file",
+    "File is not a module",
+    "Module file is truncated",
+    "Not enough memory",
+    "Invalid module or play handle",
+    "A module is already playing",
+    "Invalid timer rate",
+    "Timer callbacks already installed",
+    "Unable to start a sound thread",
+};
+
+bool fail(SoundError error) {
+  kit.lastError = error;
+  return false;
+}
+
+uint32_t failPlay(SoundError error) {
+  kit.lastError = error;
+  return 0;
+}
+
+bool knownModule(SoundModule* module) {
+  return module != nullptr && std::find(kit.modules.begin(), kit.modules.end(), module) != kit.modules.end();
+}
+
+bool playingHandle(uint32_t playHandle) { return playHandle != 0 && playHandle == kit.playHandle; }
+
+void stopPlaying() {
+  outputStop();
+  kit.playing = nullptr;
+  kit.playHandle = 0;
+}
+
+}  // namespace
+
+SoundSetup soundDefaultSetup() { return SoundSetup{false, "", 44100, true, true}; }
+
+void soundUseSetup(const SoundSetup& setup) { kit.setup = setup; }
+
+SoundSetup soundCurrentSetup() { return kit.setup; }
+
+bool soundStartup() {
+  kit.setup = soundDefaultSetup();
+  kit.lastError = soundOk;
+  return true;
+}
+
+bool soundConfigure() {
+  SetupScreen screen = setupScreenCreate(outputDeviceNames(), kit.setup);
+  const bool accepted = setupScreenRun(screen) == SetupOutcome::accepted;
+  if (accepted) kit.setup = setupScreenChoice(screen);
+  kit.lastError = soundOk;
+  return accepted;
+}
+
+int32_t soundRefreshRate() { return displayRefreshRateMilliHertz(); }
+
+bool soundInit() {
+  if (kit.initialized) return true;
+  SoundError error = soundOk;
+  if (!outputOpen(kit.setup, error)) return fail(error);
+  kit.initialized = true;
+  return true;
+}
+
+SoundModule* soundLoadModule(const char* fileName) {
+  SoundError error = soundOk;
+  Song* song = songLoad(fileName, error);
+  if (song == nullptr) {
+    fail(error);
+    return nullptr;
+  }
+  SoundModule* module = new (std::nothrow) SoundModule{song};
+  if (module == nullptr) {
+    songClose(song);
+    fail(soundErrorOutOfMemory);
+    return nullptr;
+  }
+  kit.modules.push_back(module);
+  return module;
+}
+
+bool soundSetTimerCallbacks(int32_t rateMilliHertz, bool, void (*beforeRetrace)(), void (*atRetrace)(),
+                            void (*inRetrace)()) {
+  SoundError error = soundOk;
+  if (!timerStart(rateMilliHertz, beforeRetrace, atRetrace, inRetrace, error)) return fail(error);
+  return true;
+}
+
+uint32_t soundPlayModule(SoundModule* module, bool loop) {
+  if (!kit.initialized) return failPlay(soundErrorNotStarted);
+  if (!knownModule(module)) return failPlay(soundErrorBadHandle);
+  if (kit.playing != nullptr) return failPlay(soundErrorAlreadyPlaying);
+  outputPlay(module->song, loop);
+  kit.playing = module;
+  kit.lastPlayHandle = kit.lastPlayHandle == UINT32_MAX ? 1 : kit.lastPlayHandle + 1;
+  kit.playHandle = kit.lastPlayHandle;
+  return kit.playHandle;
+}
+
+bool soundGetPlayStatus(uint32_t playHandle, SoundPlayStatus* status) {
+  if (!playingHandle(playHandle) || status == nullptr) return fail(soundErrorBadHandle);
+  const SongPlace place = outputHeardPlace();
+  *status = SoundPlayStatus{place.position, place.pattern, place.row, -1, place.loopCount};
+  return true;
+}
+
+bool soundStopModule(uint32_t playHandle) {
+  if (!playingHandle(playHandle)) return fail(soundErrorBadHandle);
+  stopPlaying();
+  return true;
+}
+
+bool soundFreeModule(SoundModule* module) {
+  if (!knownModule(module)) return fail(soundErrorBadHandle);
+  if (kit.playing == module) stopPlaying();
+  std::erase(kit.modules, module);
+  songClose(module->song);
+  delete module;
+  return true;
+}
+
+bool soundRemoveTimerCallbacks() {
+  timerStop();
+  return true;
+}
+
+bool soundClose() {
+  timerStop();
+  if (kit.playing != nullptr) stopPlaying();
+  outputClose();
+  kit.initialized = false;
+  for (SoundModule* module : kit.modules) {
+    songClose(module->song);
+    delete module;
+  }
+  kit.modules.clear();
+  return true;
+}
+
+int soundLastError() { return kit.lastError; }
+
+const char* soundErrorText(int code) {
+  return code >= 0 && code < soundErrorCount ? errorTexts[static_cast<size_t>(code)] : "Unknown error";
+}

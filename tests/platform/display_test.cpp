@@ -1,0 +1,251 @@
+// The display: a known frame presented in each depth and read back from the
+// window (SDL's drivers without a screen, and a real X server of the test's
+// own), the 4:3 scaling, the window's keys, and the memory-only backend.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/display.h"
+#include "platform/dpmi.h"
+#include "platform/keyboard.h"
+#include "platform/videobios.h"
+#include "tests/support/child.h"
+#include "video/present.h"
+#include "video/vbe.h"
+#include "video/videomode.h"
+
+namespace {
+
+// Every pixel a different colour, with bits 24-31 set too.
+std::unique_ptr<FrameBuffer> knownFrame() {
+  auto frame = std::make_unique<FrameBuffer>();
+  for (int i = 0; i < framePixels; ++i) (*frame)[i] = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(i) << 5;
+  return frame;
+}
+
+// What the screen shows for pixel p at depth: the three channels at 32 and
+// 24; at 16 the 5:6:5 value, each channel widened by repeating its top bits.
+uint32_t shownColour(uint32_t p, int depth) {
+  if (depth != 16) return p & 0xFFFFFF;
+  const uint32_t r = (p >> 19) & 31, g = (p >> 10) & 63, b = (p >> 3) & 31;
+  return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// Runs body in a child process: the window drivers' libraries keep memory
+// to the end, which the leak checker would hold against the test.
+void inChild(const std::function<void()>& body) {
+  const ChildRun run = runInChild("", [&] {
+    body();
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  });
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// Sets the 320 x 240 mode of depth through the video code, with the window.
+void enterMode(int depth) {
+  dpmiReset();
+  videoBiosInstall(defaultVideoBoard());
+  displaySelectBackend(DisplayBackend::window);
+  frameBufferLinear = 0;
+  videoDepth = static_cast<uint8_t>(depth);
+  vbeGetControllerInfo();
+  videoMode = findVideoMode(frameWidth, frameHeight, depth);
+  videoMemory = linearPointer(static_cast<uint32_t>(mapVideoMemory()));
+  ASSERT_EQ(vbeSetMode(videoMode | 0x4000), 0x004F) << displayError();
+}
+
+struct Shown {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Shown readBack() {
+  Shown shown;
+  EXPECT_TRUE(displayReadPixels(shown.pixels, shown.width, shown.height));
+  return shown;
+}
+
+// Each frame pixel fills its factor x factor block at (left, top).
+void expectScaledFrame(const Shown& shown, const FrameBuffer& frame, int depth, int factor, int left, int top) {
+  for (int y = 0; y < frameHeight * factor; ++y) {
+    for (int x = 0; x < frameWidth * factor; ++x) {
+      const uint32_t expected = shownColour(frame[(y / factor) * frameWidth + x / factor], depth);
+      ASSERT_EQ(shown.at(left + x, top + y), expected) << "depth " << depth << " at " << x << "," << y;
+    }
+  }
+}
+
+void expectFramesShownExactly(const char* driver) {
+  setenv("SDL_VIDEODRIVER", driver, 1);
+  const auto frame = knownFrame();
+  for (int depth : {32, 24, 16}) {
+    enterMode(depth);
+    presentFrame(*frame);
+    const Shown shown = readBack();
+    ASSERT_EQ(shown.width, 960) << driver;
+    ASSERT_EQ(shown.height, 720) << driver;
+    expectScaledFrame(shown, *frame, depth, 3, 0, 0);
+    videoRestoreText();
+    EXPECT_FALSE(displayIsOpen());
+  }
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(Display, FramesShownExactlyWithoutAScreen) {
+  for (const char* driver : {"dummy", "offscreen"}) inChild([&] { expectFramesShownExactly(driver); });
+}
+
+// An X server on a display number it picks itself, ended with the test.
+class Xvfb {
+ public:
+  Xvfb() {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+      close(ends[0]);
+      const std::string fd = std::to_string(ends[1]);
+      // -noreset: the server would reset as its last client leaves, and SDL
+      // connects once to look before it connects to stay.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset", nullptr);
+      _exit(127);
+    }
+    close(ends[1]);
+    // The server writes its number and then a line end once it takes
+    // connections; the pipe stays open until both are read, or the server
+    // dies writing the second.
+    std::string name = ":";
+    pollfd ready{ends[0], POLLIN, 0};
+    for (char byte = 0; poll(&ready, 1, 20000) == 1 && read(ends[0], &byte, 1) == 1;) {
+      if (byte == '\n') {
+        display_ = name;
+        break;
+      }
+      name += byte;
+    }
+    close(ends[0]);
+  }
+  ~Xvfb() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(Display, FramesShownExactlyInAnXWindow) {
+  const Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  inChild([&] {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    expectFramesShownExactly("x11");
+  });
+}
+
+void expectScreenArea() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const auto frame = knownFrame();
+  enterMode(32);
+  presentFrame(*frame);
+  displaySetWindowSize(1000, 700);
+  Shown shown = readBack();
+  ASSERT_EQ(shown.width, 1000);
+  ASSERT_EQ(shown.height, 700);
+  expectScaledFrame(shown, *frame, 32, 2, 180, 110);
+  for (auto [x, y] : {std::pair{0, 0}, {179, 350}, {820, 350}, {500, 109}, {500, 590}}) {
+    EXPECT_EQ(shown.at(x, y), 0u) << x << "," << y;
+  }
+  displaySetWindowSize(160, 100);  // smaller than the screen: 133 x 100
+  shown = readBack();
+  for (int y = 0; y < 100; y += 9) {
+    EXPECT_EQ(shown.at(12, y), 0u);
+    EXPECT_EQ(shown.at(146, y), 0u);
+  }
+  videoRestoreText();
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(Display, ScreenKeepsA43AreaWholeMultiplesWhereTheyFit) { inChild(expectScreenArea); }
+
+SDL_Event keyDown(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = modifiers;
+  return event;
+}
+
+SDL_Event text(const char* typed) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  SDL_strlcpy(event.text.text, typed, sizeof event.text.text);
+  return event;
+}
+
+void expectWindowKeys() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  enterMode(32);
+  keyboardUseInput(-1);
+  SDL_Event events[] = {keyDown(SDLK_F1),  keyDown(SDLK_UP),     keyDown(SDLK_RETURN),
+                        keyDown(SDLK_ESCAPE), keyDown(SDLK_c, KMOD_LCTRL), keyDown(SDLK_F11),
+                        keyDown(SDLK_RETURN, KMOD_LALT), keyDown(SDLK_a), text("a2"), text("\xc3\xa9"),
+                        keyDown(SDLK_F12), keyDown(SDLK_BACKSPACE)};
+  for (SDL_Event& event : events) SDL_PushEvent(&event);
+  std::vector<int> codes;
+  while (keyboardKeyWaiting()) codes.push_back(keyboardReadKey());
+  EXPECT_EQ(codes, (std::vector<int>{0, 59, 0, 72, 13, 27, 3, 'a', '2', 0, 134, 8}));
+  EXPECT_FALSE(keyboardQuitRequested());
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&close);
+  EXPECT_TRUE(keyboardQuitRequested());
+  EXPECT_EQ(keyboardReadKey(), keyEndOfInput);
+  videoRestoreText();
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(Display, WindowKeysReachTheKeyboardAsDosCodes) { inChild(expectWindowKeys); }
+
+TEST(Display, MemoryBackendTakesFramesAndShowsNothing) {
+  displaySelectBackend(DisplayBackend::memory);
+  EXPECT_EQ(displayRefreshRateMilliHertz(), 0);
+  std::vector<uint8_t> screen(320 * 240 * 4);
+  DisplayMode mode;
+  mode.width = 320;
+  mode.height = 240;
+  mode.bitsPerPixel = 32;
+  mode.bytesPerLine = 1280;
+  mode.pixels = screen.data();
+  ASSERT_TRUE(displayOpen(mode));
+  displayPresent();
+  displayPresent();
+  EXPECT_EQ(displayFrameCount(), 2u);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  EXPECT_FALSE(displayReadPixels(pixels, width, height));
+  displayClose();
+  EXPECT_FALSE(displayIsOpen());
+}
+
+}  // namespace
