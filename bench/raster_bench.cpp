@@ -1,9 +1,11 @@
 // The rasterization primitives: the four triangle fillers on one
-// 256-pixel-wide triangle, anti-aliased lines and a 64-pixel sprite. Each
+// 256-pixel-wide triangle, the envmap filler on a disc of small triangles,
+// anti-aliased lines and a 64-pixel sprite. Each
 // counts the pixels it writes, so the closing table shows pixels per second.
 // The textured fillers run on noise (every table read a new place: the worst
 // case for the caches) and on smooth pictures like the show's.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -111,6 +113,39 @@ void BM_FillTriangleTextureEnvmap(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FillTriangleTextureEnvmap)->ArgName("smooth")->Arg(0)->Arg(1);
+
+// The shape of the show's textured objects on the screen: a disc of radius
+// 92 cut into 8 rings of 15 sectors, 240 small triangles with short rows, as
+// many as a sphere turns towards the viewer. Mostly set-up and row overhead.
+void BM_FillTriangleTextureEnvmapDisc(benchmark::State& state) {
+  const auto texture = benchPicture(state, 5);
+  const auto environment = benchPicture(state, 6);
+  const auto table = saturatingAddTable();
+  struct Point {
+    int32_t x, y;
+  };
+  const auto pointAt = [](int ring, int sector) {
+    const double angle = sector * 2 * M_PI / 15, radius = 92.0 * ring / 8;
+    return Point{static_cast<int32_t>(160 + radius * std::cos(angle)), static_cast<int32_t>(120 + radius * std::sin(angle))};
+  };
+  std::vector<std::array<Point, 3>> triangles;
+  for (int ring = 0; ring < 8; ++ring) {
+    for (int sector = 0; sector < 15; ++sector) {
+      const Point inner = pointAt(ring, sector), outer = pointAt(ring + 1, sector);
+      triangles.push_back({inner, outer, pointAt(ring + 1, sector + 1)});
+      triangles.push_back({inner, pointAt(ring, sector + 1), pointAt(ring + 1, sector + 1)});
+    }
+  }
+  runDraw(state, [&](FrameBuffer& frame) {
+    for (const auto& t : triangles) {
+      // Texture and environment coordinates follow the screen, as on a sphere.
+      fillTriangleTextureEnvmap(t[0].x, t[0].y, t[0].x, t[0].y, t[0].x - 30, t[0].y + 10, t[1].x, t[1].y, t[1].x,
+                                t[1].y, t[1].x - 30, t[1].y + 10, t[2].x, t[2].y, t[2].x, t[2].y, t[2].x - 30,
+                                t[2].y + 10, frame, texture.data(), *table, environment.data());
+    }
+  });
+}
+BENCHMARK(BM_FillTriangleTextureEnvmapDisc)->ArgName("smooth")->Arg(1);
 
 void BM_FillTriangleFlat(benchmark::State& state) {
   runDraw(state, [&](FrameBuffer& frame) {

@@ -1,51 +1,44 @@
 // Textured triangles: the three fillers over the shared row walk, and their
-// spans, each a plain pixel loop and an AVX2 loop of eight pixels per step
-// taken instead when the processor has AVX2.
+// spans. Each kind of span has one row routine written twice, a plain pixel
+// loop and an AVX2 loop of eight pixels per step, picked once per triangle
+// (or per call of a span) by what the processor has.
 #include "raster/texturefill.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 
 #include "raster/blendpixel.h"
 #include "raster/trianglewalk.h"
 
 namespace {
 
+using trianglewalk::TriangleCorner;
 using trianglewalk::walkTexturedTriangle;
 
-// One pair of attributes in 20.12 and their steps per column, unsigned so that
-// stepping wraps modulo 2^32 instead of overflowing. Every fetch reads only
-// bits 12..27, which the wrap leaves as they are.
-struct Texcoord {
-  uint32_t u = 0;
-  uint32_t v = 0;
-  uint32_t du = 0;
-  uint32_t dv = 0;
+enum class SpanKind { Texture, Shaded, Envmap };
+
+// u, v (and eu, ev for the environment map) in 20.12.
+template <SpanKind kind>
+constexpr int attributeCount = kind == SpanKind::Envmap ? 4 : 2;
+
+template <SpanKind kind>
+using Attributes = std::array<int32_t, attributeCount<kind>>;
+
+// Attributes as the loops step them: unsigned, so that stepping wraps modulo
+// 2^32 instead of overflowing. Every fetch reads only bits 12..27, which the
+// wrap leaves as they are.
+template <SpanKind kind>
+using Stepped = std::array<uint32_t, attributeCount<kind>>;
+
+// What a span reads besides its attributes.
+struct Sources {
+  const uint32_t* texture = nullptr;
+  const uint32_t* environment = nullptr;
+  const BlendTable* table = nullptr;
+  uint32_t grey = 0;  // the light level in every channel
 };
-
-Texcoord texcoordAfter(int32_t u, int32_t v, int32_t du, int32_t dv, uint32_t columns) {
-  const auto stepU = static_cast<uint32_t>(du);
-  const auto stepV = static_cast<uint32_t>(dv);
-  return {static_cast<uint32_t>(u) + columns * stepU, static_cast<uint32_t>(v) + columns * stepV, stepU, stepV};
-}
-
-void texcoordStep(Texcoord& t) {
-  t.u += t.du;
-  t.v += t.dv;
-}
-
-// Row (v >> 12) & 255, column (u >> 12) & 255.
-uint32_t wrappedIndex(uint32_t u, uint32_t v) {
-  return ((v >> 4) & 0xFF00) | ((u >> 12) & 0xFF);
-}
-
-// Row (v >> 12) & 255 times 256 plus the whole integer part of u, kept inside
-// the picture modulo 65,536. Bits 0..15 of u >> 12 are bits 12..27 of u
-// whether the shift is read as signed or not.
-uint32_t runningIndex(uint32_t u, uint32_t v) {
-  return (((v >> 4) & 0xFF00) + (u >> 12)) & 0xFFFF;
-}
 
 // The columns of a span left after clipping: first .. past - 1, and how many
 // columns the start moved right.
@@ -68,73 +61,77 @@ SpanColumns clipSpan(int32_t start, int32_t end, int32_t y, bool endIncluded) {
   return columns;
 }
 
-uint32_t* rowOf(FrameBuffer& frame, int32_t y) { return frame.data() + y * frameWidth; }
+// The attributes moved on by `columns` steps.
+template <SpanKind kind>
+Stepped<kind> attributesAfter(const Attributes<kind>& value, const Attributes<kind>& step, uint32_t columns) {
+  Stepped<kind> moved;
+  for (int k = 0; k < attributeCount<kind>; ++k) {
+    moved[k] = static_cast<uint32_t>(value[k]) + columns * static_cast<uint32_t>(step[k]);
+  }
+  return moved;
+}
 
-bool cpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// Row (v >> 12) & 255, column (u >> 12) & 255.
+uint32_t wrappedIndex(uint32_t u, uint32_t v) {
+  return ((v >> 4) & 0xFF00) | ((u >> 12) & 0xFF);
+}
 
-void textureRun(uint32_t* row, int32_t x, int32_t past, Texcoord t, const uint32_t* picture) {
-  for (; x < past; ++x) {
-    row[x] = picture[wrappedIndex(t.u, t.v)];
-    texcoordStep(t);
+// Row (v >> 12) & 255 times 256 plus the whole integer part of u, kept inside
+// the picture modulo 65,536. Bits 0..15 of u >> 12 are bits 12..27 of u
+// whether the shift is read as signed or not.
+uint32_t runningIndex(uint32_t u, uint32_t v) {
+  return (((v >> 4) & 0xFF00) + (u >> 12)) & 0xFFFF;
+}
+
+template <SpanKind kind>
+uint32_t pixelOf(const Stepped<kind>& a, const Sources& in) {
+  if constexpr (kind == SpanKind::Texture) {
+    return in.texture[wrappedIndex(a[0], a[1])];
+  } else if constexpr (kind == SpanKind::Shaded) {
+    return blendPixel(*in.table, in.texture[runningIndex(a[0], a[1])], in.grey);
+  } else {
+    return blendPixel(*in.table, in.texture[runningIndex(a[0], a[1])], in.environment[runningIndex(a[2], a[3])]);
   }
 }
 
-void shadedRun(uint32_t* row, int32_t x, int32_t past, Texcoord t, const uint32_t* picture,
-               const BlendTable& table, uint32_t grey) {
-  for (; x < past; ++x) {
-    row[x] = blendPixel(table, picture[runningIndex(t.u, t.v)], grey);
-    texcoordStep(t);
+// One span: row y from column start to end (excluded for the plain texture,
+// included for the blended kinds), clipped, value the attributes at start
+// and step their change per column.
+template <SpanKind kind>
+using RowRoutine = void (*)(FrameBuffer& frame, int32_t start, int32_t end, int32_t y,
+                            const Attributes<kind>& value, const Attributes<kind>& step, const Sources& in);
+
+template <SpanKind kind>
+void rowPlain(FrameBuffer& frame, int32_t start, int32_t end, int32_t y, const Attributes<kind>& value,
+              const Attributes<kind>& step, const Sources& in) {
+  const SpanColumns columns = clipSpan(start, end, y, kind != SpanKind::Texture);
+  if (columns.first >= columns.past) return;
+  Stepped<kind> a = attributesAfter<kind>(value, step, columns.skipped);
+  uint32_t* row = frame.data() + y * frameWidth;
+  for (int32_t x = columns.first; x < columns.past; ++x) {
+    row[x] = pixelOf<kind>(a, in);
+    for (int k = 0; k < attributeCount<kind>; ++k) a[k] += static_cast<uint32_t>(step[k]);
   }
 }
 
-void envmapRun(uint32_t* row, int32_t x, int32_t past, Texcoord t, Texcoord e, const uint32_t* texture,
-               const BlendTable& table, const uint32_t* environment) {
-  for (; x < past; ++x) {
-    row[x] = blendPixel(table, texture[runningIndex(t.u, t.v)], environment[runningIndex(e.u, e.v)]);
-    texcoordStep(t);
-    texcoordStep(e);
-  }
-}
-
-// The vector loops: lane k holds column x + k; eight columns per step, the
+// The vector loop: lane k holds column x + k; eight columns per step, the
 // last step's store masked to the columns left. Lanes past the span's end
 // still fetch, harmlessly: every index is kept inside its picture or table.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-struct Lanes {
-  __m256i u;
-  __m256i v;
-  __m256i du8;  // the steps over eight columns
-  __m256i dv8;
-};
-
 __m256i laneNumbers() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 
-// value + k * step in lane k.
-__m256i laneValues(uint32_t value, uint32_t step) {
-  return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(value)),
-                          _mm256_mullo_epi32(laneNumbers(), _mm256_set1_epi32(static_cast<int32_t>(step))));
+__m256i broadcast(uint32_t value) { return _mm256_set1_epi32(static_cast<int32_t>(value)); }
+
+__m256i wrappedIndex8(__m256i u, __m256i v) {
+  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(0xFF00)),
+                         _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xFF)));
 }
 
-Lanes lanesOf(const Texcoord& t) {
-  return {laneValues(t.u, t.du), laneValues(t.v, t.dv), _mm256_set1_epi32(static_cast<int32_t>(t.du * 8)),
-          _mm256_set1_epi32(static_cast<int32_t>(t.dv * 8))};
-}
-
-void lanesStep(Lanes& lanes) {
-  lanes.u = _mm256_add_epi32(lanes.u, lanes.du8);
-  lanes.v = _mm256_add_epi32(lanes.v, lanes.dv8);
-}
-
-__m256i wrappedIndex8(const Lanes& t) {
-  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(t.v, 4), _mm256_set1_epi32(0xFF00)),
-                         _mm256_and_si256(_mm256_srli_epi32(t.u, 12), _mm256_set1_epi32(0xFF)));
-}
-
-__m256i runningIndex8(const Lanes& t) {
-  const __m256i row = _mm256_and_si256(_mm256_srli_epi32(t.v, 4), _mm256_set1_epi32(0xFF00));
-  return _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(t.u, 12)), _mm256_set1_epi32(0xFFFF));
+__m256i runningIndex8(__m256i u, __m256i v) {
+  const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(0xFF00));
+  return _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(u, 12)), _mm256_set1_epi32(0xFFFF));
 }
 
 // A gather merges into its destination register, so it waits for whatever
@@ -166,94 +163,89 @@ __m256i blendPixels8(const BlendTable& table, __m256i first, __m256i second) {
   return _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
 }
 
-// Stores next() (the next eight columns' pixels on each call) over columns
-// x .. past - 1.
-template <class NextPixels>
-void writeGroups(uint32_t* row, int32_t x, int32_t past, NextPixels&& next) {
-  for (; past - x >= 8; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), next());
-  if (x < past) {
-    const __m256i left = _mm256_cmpgt_epi32(_mm256_set1_epi32(past - x), laneNumbers());
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + x), left, next());
+// Each attribute for eight consecutive columns.
+template <SpanKind kind>
+struct Lanes {
+  __m256i attribute[attributeCount<kind>];
+};
+
+template <SpanKind kind>
+__m256i pixelsOf(const Lanes<kind>& lanes, const Sources& in) {
+  const __m256i* a = lanes.attribute;
+  if constexpr (kind == SpanKind::Texture) {
+    return fetch8(in.texture, wrappedIndex8(a[0], a[1]));
+  } else if constexpr (kind == SpanKind::Shaded) {
+    return blendPixels8(*in.table, fetch8(in.texture, runningIndex8(a[0], a[1])), broadcast(in.grey));
+  } else {
+    const __m256i texel = fetch8(in.texture, runningIndex8(a[0], a[1]));
+    return blendPixels8(*in.table, texel, fetch8(in.environment, runningIndex8(a[2], a[3])));
   }
 }
 
-void textureRunAvx2(uint32_t* row, int32_t x, int32_t past, const Texcoord& t, const uint32_t* picture) {
-  Lanes lanes = lanesOf(t);
-  writeGroups(row, x, past, [&] {
-    const __m256i pixels = fetch8(picture, wrappedIndex8(lanes));
-    lanesStep(lanes);
+template <SpanKind kind>
+void rowAvx2(FrameBuffer& frame, int32_t start, int32_t end, int32_t y, const Attributes<kind>& value,
+             const Attributes<kind>& step, const Sources& in) {
+  const SpanColumns columns = clipSpan(start, end, y, kind != SpanKind::Texture);
+  if (columns.first >= columns.past) return;
+  // Lane j starts skipped + j steps on. Each attribute is read on its own:
+  // one wide read of values just written one by one would stall.
+  const __m256i stepsOn = _mm256_add_epi32(laneNumbers(), broadcast(columns.skipped));
+  Lanes<kind> lanes, stepOfEight;
+  for (int k = 0; k < attributeCount<kind>; ++k) {
+    const __m256i perColumn = broadcast(static_cast<uint32_t>(step[k]));
+    lanes.attribute[k] = _mm256_add_epi32(broadcast(static_cast<uint32_t>(value[k])),
+                                          _mm256_mullo_epi32(stepsOn, perColumn));
+    stepOfEight.attribute[k] = _mm256_slli_epi32(perColumn, 3);
+  }
+  const auto nextEight = [&] {
+    const __m256i pixels = pixelsOf<kind>(lanes, in);
+    for (int k = 0; k < attributeCount<kind>; ++k) {
+      lanes.attribute[k] = _mm256_add_epi32(lanes.attribute[k], stepOfEight.attribute[k]);
+    }
     return pixels;
-  });
-}
-
-void shadedRunAvx2(uint32_t* row, int32_t x, int32_t past, const Texcoord& t, const uint32_t* picture,
-                   const BlendTable& table, uint32_t grey) {
-  const __m256i light = _mm256_set1_epi32(static_cast<int32_t>(grey));
-  Lanes lanes = lanesOf(t);
-  writeGroups(row, x, past, [&] {
-    const __m256i pixels = blendPixels8(table, fetch8(picture, runningIndex8(lanes)), light);
-    lanesStep(lanes);
-    return pixels;
-  });
-}
-
-void envmapRunAvx2(uint32_t* row, int32_t x, int32_t past, const Texcoord& t, const Texcoord& e,
-                   const uint32_t* texture, const BlendTable& table, const uint32_t* environment) {
-  Lanes textureLanes = lanesOf(t);
-  Lanes environmentLanes = lanesOf(e);
-  writeGroups(row, x, past, [&] {
-    const __m256i texel = fetch8(texture, runningIndex8(textureLanes));
-    const __m256i environmentTexel = fetch8(environment, runningIndex8(environmentLanes));
-    lanesStep(textureLanes);
-    lanesStep(environmentLanes);
-    return blendPixels8(table, texel, environmentTexel);
-  });
+  };
+  uint32_t* row = frame.data() + y * frameWidth;
+  int32_t x = columns.first;
+  for (; columns.past - x >= 8; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), nextEight());
+  if (x < columns.past) {
+    const __m256i left = _mm256_cmpgt_epi32(_mm256_set1_epi32(columns.past - x), laneNumbers());
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(row + x), left, nextEight());
+  }
 }
 
 #pragma GCC pop_options
 
-template <bool vectorised>
-void textureSpan(int32_t start, int32_t u, int32_t v, int32_t end, int32_t y, const uint32_t* picture,
-                 FrameBuffer& frame, int32_t du, int32_t dv) {
-  const SpanColumns columns = clipSpan(start, end, y, false);
-  if (columns.first >= columns.past) return;
-  const Texcoord t = texcoordAfter(u, v, du, dv, columns.skipped);
-  uint32_t* row = rowOf(frame, y);
-  if (vectorised && cpuHasAvx2()) {
-    textureRunAvx2(row, columns.first, columns.past, t, picture);
-  } else {
-    textureRun(row, columns.first, columns.past, t, picture);
-  }
+template <SpanKind kind>
+RowRoutine<kind> fastestRow() {
+  return __builtin_cpu_supports("avx2") ? rowAvx2<kind> : rowPlain<kind>;
 }
 
-template <bool vectorised>
-void shadedSpan(int32_t start, int32_t u, int32_t v, int32_t end, int32_t y, const uint32_t* picture,
-                FrameBuffer& frame, int32_t du, int32_t dv, const BlendTable& table, int32_t light) {
-  const SpanColumns columns = clipSpan(start, end, y, true);
-  if (columns.first >= columns.past) return;
-  const Texcoord t = texcoordAfter(u, v, du, dv, columns.skipped);
-  uint32_t* row = rowOf(frame, y);
-  const uint32_t grey = greyPixel(light);
-  if (vectorised && cpuHasAvx2()) {
-    shadedRunAvx2(row, columns.first, columns.past, t, picture, table, grey);
-  } else {
-    shadedRun(row, columns.first, columns.past, t, picture, table, grey);
-  }
+// The textured triangle with every row drawn by `row`.
+template <SpanKind kind, RowRoutine<kind> row>
+void fillTriangleWith(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
+                      const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
+  walkTexturedTriangle(c0, c1, c2,
+                       [&](int32_t start, const Attributes<kind>& value, int32_t end, int32_t y,
+                           const Attributes<kind>& step) { row(frame, start, end, y, value, step, in); });
 }
 
-template <bool vectorised>
-void envmapSpan(int32_t start, int32_t u, int32_t v, int32_t eu, int32_t ev, int32_t end, int32_t y,
-                const uint32_t* texture, FrameBuffer& frame, int32_t du, int32_t dv, int32_t deu, int32_t dev,
-                const BlendTable& table, const uint32_t* environment) {
-  const SpanColumns columns = clipSpan(start, end, y, true);
-  if (columns.first >= columns.past) return;
-  const Texcoord t = texcoordAfter(u, v, du, dv, columns.skipped);
-  const Texcoord e = texcoordAfter(eu, ev, deu, dev, columns.skipped);
-  uint32_t* row = rowOf(frame, y);
-  if (vectorised && cpuHasAvx2()) {
-    envmapRunAvx2(row, columns.first, columns.past, t, e, texture, table, environment);
+// The same with the vector rows, compiled into one piece so that no row goes
+// through a call: about a tenth off a sphere's worth of small triangles.
+template <SpanKind kind>
+__attribute__((target("avx2"), flatten)) void fillTriangleAvx2(const TriangleCorner<attributeCount<kind>>& c0,
+                                                             const TriangleCorner<attributeCount<kind>>& c1,
+                                                             const TriangleCorner<attributeCount<kind>>& c2,
+                                                             FrameBuffer& frame, const Sources& in) {
+  fillTriangleWith<kind, rowAvx2<kind>>(c0, c1, c2, frame, in);
+}
+
+template <SpanKind kind>
+void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
+                  const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
+  if (__builtin_cpu_supports("avx2")) {
+    fillTriangleAvx2<kind>(c0, c1, c2, frame, in);
   } else {
-    envmapRun(row, columns.first, columns.past, t, e, texture, table, environment);
+    fillTriangleWith<kind, rowPlain<kind>>(c0, c1, c2, frame, in);
   }
 }
 
@@ -261,48 +253,46 @@ void envmapSpan(int32_t start, int32_t u, int32_t v, int32_t eu, int32_t ev, int
 
 void fillSpanTexture(int32_t start, int32_t u, int32_t v, int32_t end, int32_t y, const uint32_t* picture,
                      FrameBuffer& frame, int32_t du, int32_t dv) {
-  textureSpan<true>(start, u, v, end, y, picture, frame, du, dv);
+  fastestRow<SpanKind::Texture>()(frame, start, end, y, {u, v}, {du, dv}, {picture});
 }
 
 void fillSpanTextureReference(int32_t start, int32_t u, int32_t v, int32_t end, int32_t y,
                               const uint32_t* picture, FrameBuffer& frame, int32_t du, int32_t dv) {
-  textureSpan<false>(start, u, v, end, y, picture, frame, du, dv);
+  rowPlain<SpanKind::Texture>(frame, start, end, y, {u, v}, {du, dv}, {picture});
 }
 
 void fillSpanTextureShaded(int32_t start, int32_t u, int32_t v, int32_t end, int32_t y,
                            const uint32_t* picture, FrameBuffer& frame, int32_t du, int32_t dv,
                            const BlendTable& table, int32_t light) {
-  shadedSpan<true>(start, u, v, end, y, picture, frame, du, dv, table, light);
+  fastestRow<SpanKind::Shaded>()(frame, start, end, y, {u, v}, {du, dv}, {picture, nullptr, &table, greyPixel(light)});
 }
 
 void fillSpanTextureShadedReference(int32_t start, int32_t u, int32_t v, int32_t end, int32_t y,
                                     const uint32_t* picture, FrameBuffer& frame, int32_t du, int32_t dv,
                                     const BlendTable& table, int32_t light) {
-  shadedSpan<false>(start, u, v, end, y, picture, frame, du, dv, table, light);
+  rowPlain<SpanKind::Shaded>(frame, start, end, y, {u, v}, {du, dv}, {picture, nullptr, &table, greyPixel(light)});
 }
 
 void fillSpanTextureEnvmap(int32_t start, int32_t u, int32_t v, int32_t eu, int32_t ev, int32_t end,
                            int32_t y, const uint32_t* texture, FrameBuffer& frame, int32_t du, int32_t dv,
                            int32_t deu, int32_t dev, const BlendTable& table, const uint32_t* environment) {
-  envmapSpan<true>(start, u, v, eu, ev, end, y, texture, frame, du, dv, deu, dev, table, environment);
+  fastestRow<SpanKind::Envmap>()(frame, start, end, y, {u, v, eu, ev}, {du, dv, deu, dev},
+                                 {texture, environment, &table});
 }
 
 void fillSpanTextureEnvmapReference(int32_t start, int32_t u, int32_t v, int32_t eu, int32_t ev, int32_t end,
                                     int32_t y, const uint32_t* texture, FrameBuffer& frame, int32_t du,
                                     int32_t dv, int32_t deu, int32_t dev, const BlendTable& table,
                                     const uint32_t* environment) {
-  envmapSpan<false>(start, u, v, eu, ev, end, y, texture, frame, du, dv, deu, dev, table, environment);
+  rowPlain<SpanKind::Envmap>(frame, start, end, y, {u, v, eu, ev}, {du, dv, deu, dev},
+                             {texture, environment, &table});
 }
 
 void fillTriangleTexture(int32_t x0, int32_t y0, int32_t u0, int32_t v0,
                          int32_t x1, int32_t y1, int32_t u1, int32_t v1,
                          int32_t x2, int32_t y2, int32_t u2, int32_t v2,
                          FrameBuffer& frame, const uint32_t* picture) {
-  walkTexturedTriangle<2>({x0, y0, {u0, v0}}, {x1, y1, {u1, v1}}, {x2, y2, {u2, v2}},
-                          [&](int32_t start, const std::array<int32_t, 2>& a, int32_t end, int32_t y,
-                              const std::array<int32_t, 2>& gradient) {
-                            fillSpanTexture(start, a[0], a[1], end, y, picture, frame, gradient[0], gradient[1]);
-                          });
+  fillTriangle<SpanKind::Texture>({x0, y0, {u0, v0}}, {x1, y1, {u1, v1}}, {x2, y2, {u2, v2}}, frame, {picture});
 }
 
 void fillTriangleTextureShaded(int32_t x0, int32_t y0, int32_t u0, int32_t v0,
@@ -310,12 +300,8 @@ void fillTriangleTextureShaded(int32_t x0, int32_t y0, int32_t u0, int32_t v0,
                                int32_t x2, int32_t y2, int32_t u2, int32_t v2,
                                FrameBuffer& frame, const uint32_t* picture,
                                const BlendTable& table, int32_t light) {
-  walkTexturedTriangle<2>({x0, y0, {u0, v0}}, {x1, y1, {u1, v1}}, {x2, y2, {u2, v2}},
-                          [&](int32_t start, const std::array<int32_t, 2>& a, int32_t end, int32_t y,
-                              const std::array<int32_t, 2>& gradient) {
-                            fillSpanTextureShaded(start, a[0], a[1], end, y, picture, frame, gradient[0],
-                                                  gradient[1], table, light);
-                          });
+  fillTriangle<SpanKind::Shaded>({x0, y0, {u0, v0}}, {x1, y1, {u1, v1}}, {x2, y2, {u2, v2}}, frame,
+                                 {picture, nullptr, &table, greyPixel(light)});
 }
 
 void fillTriangleTextureEnvmap(int32_t x0, int32_t y0, int32_t u0, int32_t v0, int32_t eu0, int32_t ev0,
@@ -323,12 +309,6 @@ void fillTriangleTextureEnvmap(int32_t x0, int32_t y0, int32_t u0, int32_t v0, i
                                int32_t x2, int32_t y2, int32_t u2, int32_t v2, int32_t eu2, int32_t ev2,
                                FrameBuffer& frame, const uint32_t* texture,
                                const BlendTable& table, const uint32_t* environment) {
-  walkTexturedTriangle<4>({x0, y0, {u0, v0, eu0, ev0}}, {x1, y1, {u1, v1, eu1, ev1}},
-                          {x2, y2, {u2, v2, eu2, ev2}},
-                          [&](int32_t start, const std::array<int32_t, 4>& a, int32_t end, int32_t y,
-                              const std::array<int32_t, 4>& gradient) {
-                            fillSpanTextureEnvmap(start, a[0], a[1], a[2], a[3], end, y, texture, frame,
-                                                  gradient[0], gradient[1], gradient[2], gradient[3], table,
-                                                  environment);
-                          });
+  fillTriangle<SpanKind::Envmap>({x0, y0, {u0, v0, eu0, ev0}}, {x1, y1, {u1, v1, eu1, ev1}},
+                                 {x2, y2, {u2, v2, eu2, ev2}}, frame, {texture, environment, &table});
 }

@@ -37,14 +37,17 @@ void orderCornersByRow(TriangleCorner<N>& c0, TriangleCorner<N>& c1, TriangleCor
 
 inline int64_t toFixed(int32_t value) { return int64_t{value} * 4096; }  // 20.12
 
-// An edge's column and attributes in 20.12 as they stand on the current row,
-// and their steps per row.
+// An edge's attributes and column in 20.12 as they stand on the current row,
+// and their steps per row. The attributes come first, on a 16-byte boundary:
+// the compiler steps them in pairs and the row reads them in the same pairs,
+// where a read straddling two writes would wait for both to reach the cache,
+// once per row.
 template <int N>
 struct Edge {
-  int64_t x = 0;
-  std::array<int64_t, N> value{};
-  int64_t xStep = 0;
+  alignas(16) std::array<int64_t, N> value{};
   std::array<int64_t, N> valueStep{};
+  int64_t x = 0;
+  int64_t xStep = 0;
 };
 
 // The edge from corner `from` towards corner `to`, its steps divided by
@@ -52,12 +55,12 @@ struct Edge {
 template <int N>
 Edge<N> edgeBetween(const TriangleCorner<N>& from, const TriangleCorner<N>& to, int64_t rows) {
   Edge<N> edge;
-  edge.x = toFixed(from.x);
-  edge.xStep = (toFixed(to.x) - edge.x) / rows;
   for (int k = 0; k < N; ++k) {
     edge.value[k] = toFixed(from.attribute[k]);
     edge.valueStep[k] = (toFixed(to.attribute[k]) - edge.value[k]) / rows;
   }
+  edge.x = toFixed(from.x);
+  edge.xStep = (toFixed(to.x) - edge.x) / rows;
   return edge;
 }
 
@@ -66,8 +69,8 @@ Edge<N> edgeBetween(const TriangleCorner<N>& from, const TriangleCorner<N>& to, 
 // `rows` single steps would.
 template <int N>
 void edgeAdvance(Edge<N>& edge, int64_t rows) {
-  edge.x += edge.xStep * rows;
   for (int k = 0; k < N; ++k) edge.value[k] += edge.valueStep[k] * rows;
+  edge.x += edge.xStep * rows;
 }
 
 // Calls row(y) for y = yFrom .. yTo - 1, stepping both edges after each row.
