@@ -2,6 +2,8 @@
 // to screen memory.
 #include "video/present.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "platform/display.h"
@@ -48,10 +50,44 @@ void packPixels16(int count, const uint32_t* source, uint8_t* destination) {
   }
 }
 
-void packPixels24(int count, const uint32_t* source, uint8_t* destination) {
+void packPixels24Reference(int count, const uint32_t* source, uint8_t* destination) {
   for (int i = 0; i < count; ++i) {
     storeAt(destination + i * 3, static_cast<uint16_t>(source[i]));
     storeAt(destination + i * 3 + 2, static_cast<uint8_t>(source[i] >> 16));
+  }
+}
+
+namespace {
+
+// Sixteen pixels per step: each group of four loses its top bytes in one
+// shuffle (12 bytes left), and the four groups are laid end to end into three
+// 16-byte stores. The pixels after the last whole step go the plain way.
+// Four pixels' low three bytes in the first 12 bytes, zeros after.
+__attribute__((target("ssse3"))) __m128i packedFour(const uint32_t* source) {
+  const __m128i dropTopBytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), dropTopBytes);
+}
+
+__attribute__((target("ssse3"))) void packPixels24Ssse3(int count, const uint32_t* source, uint8_t* destination) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = packedFour(source + i), b = packedFour(source + i + 4);
+    const __m128i c = packedFour(source + i + 8), d = packedFour(source + i + 12);
+    uint8_t* out = destination + i * 3;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  packPixels24Reference(count - i, source + i, destination + i * 3);
+}
+
+}  // namespace
+
+void packPixels24(int count, const uint32_t* source, uint8_t* destination) {
+  if (__builtin_cpu_supports("ssse3")) {
+    packPixels24Ssse3(count, source, destination);
+  } else {
+    packPixels24Reference(count, source, destination);
   }
 }
 

@@ -29,5 +29,10 @@ void copyPixels(int count, const uint32_t* source, uint8_t* destination);
 // 32-bit stores; count is a multiple of 4. Channels are truncated.
 void packPixels16(int count, const uint32_t* source, uint8_t* destination);
 
-// Writes count pixels as 3 bytes each (blue, green, red), dropping the top byte.
+// Writes count pixels as 3 bytes each (blue, green, red), dropping the top
+// byte; exactly count * 3 bytes, in increasing address order.
 void packPixels24(int count, const uint32_t* source, uint8_t* destination);
+
+// The same one pixel at a time, a 2-byte and a 1-byte store each: the oracle
+// for packPixels24's vector loop.
+void packPixels24Reference(int count, const uint32_t* source, uint8_t* destination);

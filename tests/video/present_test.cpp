@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "video/present.h"
@@ -107,6 +108,27 @@ TEST_F(PresentFixture, Depth16PacksTruncated565Words) {
   }
   EXPECT_EQ(word16(count), 0x0821);
   EXPECT_TRUE(untouchedFrom(153600));
+}
+
+// The vector packing against the plain one, byte for byte, for random pixels
+// and every count up to a few steps (so every length of the plain tail), each
+// written at every offset within 16 bytes; neither writes past count * 3.
+TEST(Pack24, VectorPackingMatchesThePlainOne) {
+  std::mt19937 random(24);
+  std::vector<uint32_t> pixels(framePixels);
+  for (auto& p : pixels) p = random();
+  for (int count = 0; count <= 70; ++count) {
+    for (int offset = 0; offset < 16; ++offset) {
+      std::vector<uint8_t> fast(offset + count * 3 + guardSize, guardByte), plain = fast;
+      packPixels24(count, pixels.data() + count, fast.data() + offset);
+      packPixels24Reference(count, pixels.data() + count, plain.data() + offset);
+      ASSERT_EQ(fast, plain) << "count " << count << " offset " << offset;
+    }
+  }
+  std::vector<uint8_t> fast(230400 + guardSize, guardByte), plain = fast;
+  packPixels24(framePixels, pixels.data(), fast.data());
+  packPixels24Reference(framePixels, pixels.data(), plain.data());
+  EXPECT_EQ(fast, plain);
 }
 
 TEST_F(PresentFixture, UnknownDepthWritesNothing) {
