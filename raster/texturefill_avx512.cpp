@@ -105,6 +105,7 @@ struct NearEdge {
   // The edge on a later row of its own run: the 32-bit product is exact for x
   // (it stays within the edge's run) and correct modulo 2^32 for the rest.
   __m256i valueAt(int32_t row) const {
+    if (row == origin) return value;
     return _mm256_add_epi32(value, _mm256_mullo_epi32(step, _mm256_set1_epi32(row - origin)));
   }
   int32_t x() const { return _mm256_cvtsi256_si32(value); }
@@ -134,10 +135,12 @@ LaneSet shiftedLanes(__m256i u, __m256i v, __m256i eu, __m256i ev) {
   return {_mm256_slli_epi32(u, 4), _mm256_slli_epi32(v, 12), _mm256_slli_epi32(eu, 4), _mm256_slli_epi32(ev, 12)};
 }
 
-// Each shifted attribute of an edge in every lane.
+// Each shifted attribute of an edge in every lane, broadcast from memory.
 LaneSet attributesOf(__m256i edge) {
-  const auto lane = [&](int k) { return _mm256_permutevar8x32_epi32(edge, _mm256_set1_epi32(2 + k)); };
-  return {lane(0), lane(1), lane(2), lane(3)};
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), edge);
+  return {_mm256_set1_epi32(lanes[2]), _mm256_set1_epi32(lanes[3]), _mm256_set1_epi32(lanes[4]),
+          _mm256_set1_epi32(lanes[5])};
 }
 
 // The gradients as the rows add them: lane j of laneOffset is j gradients,
@@ -148,22 +151,15 @@ struct Plane {
   LaneSet stepOfEight;
 };
 
-// Eight times lane 1 of a lane offset, in every lane.
-__m256i eightOf(__m256i laneOffset) {
-  return _mm256_slli_epi32(_mm256_permutevar8x32_epi32(laneOffset, _mm256_set1_epi32(1)), 3);
-}
-
 Plane planeOf(__m128i gradients) {
   Plane plane;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(plane.gradient), gradients);
-  const __m256i g = _mm256_castsi128_si256(gradients);
-  const auto times = [&](int k, __m256i factor) {
-    return _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(g, _mm256_set1_epi32(k)), factor);
-  };
-  const __m256i lanes = laneNumbers();
-  plane.laneOffset = shiftedLanes(times(0, lanes), times(1, lanes), times(2, lanes), times(3, lanes));
-  const LaneSet& o = plane.laneOffset;
-  plane.stepOfEight = {eightOf(o.u), eightOf(o.v), eightOf(o.eu), eightOf(o.ev)};
+  const auto each = [&](int k) { return broadcast(plane.gradient[k]); };
+  const LaneSet perColumn = shiftedLanes(each(0), each(1), each(2), each(3));
+  const auto byLane = [&](__m256i g) { return _mm256_mullo_epi32(g, laneNumbers()); };
+  const auto byEight = [&](__m256i g) { return _mm256_slli_epi32(g, 3); };
+  plane.laneOffset = {byLane(perColumn.u), byLane(perColumn.v), byLane(perColumn.eu), byLane(perColumn.ev)};
+  plane.stepOfEight = {byEight(perColumn.u), byEight(perColumn.v), byEight(perColumn.eu), byEight(perColumn.ev)};
   return plane;
 }
 
@@ -379,13 +375,3 @@ template bool fillNearTriangleAvx512<SpanKind::Envmap>(const Corner<SpanKind::En
 }  // namespace texturespans
 
 #pragma GCC pop_options
-
-namespace texturespans {
-
-bool hasAvx512Walk() {
-  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
-  return supported;
-}
-
-}  // namespace texturespans

@@ -7,7 +7,11 @@
 namespace texturespans {
 
 // True when the processor runs the walk below (AVX-512 F, VL and BW, BMI2).
-bool hasAvx512Walk();
+inline bool hasAvx512Walk() {
+  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
+  return supported;
+}
 
 // Fills the triangle exactly as the plain walk and spans would, when every
 // corner value (x, y and each attribute) lies in -2^18 .. 2^18 - 1, and
