@@ -110,25 +110,36 @@ TEST_F(PresentFixture, Depth16PacksTruncated565Words) {
   EXPECT_TRUE(untouchedFrom(153600));
 }
 
-// The vector packing against the plain one, byte for byte, for random pixels
-// and every count up to a few steps (so every length of the plain tail), each
-// written at every offset within 16 bytes; neither writes past count * 3.
-TEST(Pack24, VectorPackingMatchesThePlainOne) {
+// The vector packings against the plain ones, byte for byte, for random
+// pixels and every count up to a few steps (so every length of the plain
+// tail), each written at every offset within 16 bytes; none writes past
+// count * bytes per pixel.
+TEST(PackPixels, VectorPackingsMatchThePlainOnes) {
+  using Pack = void (*)(int, const uint32_t*, uint8_t*);
+  struct Case {
+    const char* name;
+    Pack fast, plain;
+    int bytesPerPixel, countStep;
+  };
+  const Case cases[] = {{"24 bits", packPixels24, packPixels24Reference, 3, 1},
+                        {"16 bits", packPixels16, packPixels16Reference, 2, 4}};
   std::mt19937 random(24);
   std::vector<uint32_t> pixels(framePixels);
   for (auto& p : pixels) p = random();
-  for (int count = 0; count <= 70; ++count) {
-    for (int offset = 0; offset < 16; ++offset) {
-      std::vector<uint8_t> fast(offset + count * 3 + guardSize, guardByte), plain = fast;
-      packPixels24(count, pixels.data() + count, fast.data() + offset);
-      packPixels24Reference(count, pixels.data() + count, plain.data() + offset);
-      ASSERT_EQ(fast, plain) << "count " << count << " offset " << offset;
+  for (const Case& c : cases) {
+    for (int count = 0; count <= 72; count += c.countStep) {
+      for (int offset = 0; offset < 16; ++offset) {
+        std::vector<uint8_t> fast(offset + count * c.bytesPerPixel + guardSize, guardByte), plain = fast;
+        c.fast(count, pixels.data() + count, fast.data() + offset);
+        c.plain(count, pixels.data() + count, plain.data() + offset);
+        ASSERT_EQ(fast, plain) << c.name << ", count " << count << " offset " << offset;
+      }
     }
+    std::vector<uint8_t> fast(framePixels * c.bytesPerPixel + guardSize, guardByte), plain = fast;
+    c.fast(framePixels, pixels.data(), fast.data());
+    c.plain(framePixels, pixels.data(), plain.data());
+    EXPECT_EQ(fast, plain) << c.name;
   }
-  std::vector<uint8_t> fast(230400 + guardSize, guardByte), plain = fast;
-  packPixels24(framePixels, pixels.data(), fast.data());
-  packPixels24Reference(framePixels, pixels.data(), plain.data());
-  EXPECT_EQ(fast, plain);
 }
 
 TEST_F(PresentFixture, UnknownDepthWritesNothing) {
