@@ -182,7 +182,7 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
   for (; j < middleBegin; ++j) blurStep(source, destination, radius, count, window, j);
   if (radius > 0 && j < middleEnd) {
     const Reciprocal16 reciprocal = reciprocalOf(2 * radius);
-    if (reciprocal.exact && __builtin_cpu_supports("avx512bw")) {
+    if (reciprocal.exact && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
       j = blurMiddleAvx512(source, destination, radius, j, middleEnd, window, reciprocal);
     }
     // The AVX2 loop also takes the last whole group of eight after the wider one.
