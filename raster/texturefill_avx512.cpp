@@ -108,7 +108,6 @@ struct NearEdge {
     if (row == origin) return value;
     return _mm256_add_epi32(value, _mm256_mullo_epi32(step, _mm256_set1_epi32(row - origin)));
   }
-  int32_t x() const { return _mm256_cvtsi256_si32(value); }
   int32_t xStep() const { return _mm256_cvtsi256_si32(step); }
 };
 
