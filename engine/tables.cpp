@@ -1,0 +1,70 @@
+// Builds and frees the engine's lookup tables.
+#include "engine/tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/allocate.h"
+#include "raster/lineaa.h"
+
+float sinTable[1024];
+float cosTable[1024];
+
+BlendTable* blendMultiply = nullptr;
+BlendTable* blendAdd = nullptr;
+BlendTable* blendScreen = nullptr;
+BlendTable* blendFirst = nullptr;
+BlendTable* blendSecond = nullptr;
+int32_t* lineFilterTable = nullptr;
+
+namespace {
+
+void fillBlendTables() {
+  for (int32_t a = 0; a < 256; ++a) {
+    for (int32_t b = 0; b < 256; ++b) {
+      const int32_t index = a * 256 + b;
+      (*blendMultiply)[index] = (a * b) >> 8;
+      (*blendAdd)[index] = std::min(a + b, 255);
+      (*blendScreen)[index] = ((255 - b) * a + 255 * b) >> 8;
+      (*blendFirst)[index] = a;
+      (*blendSecond)[index] = b;
+    }
+  }
+}
+
+void fillSineTables() {
+  for (int i = 0; i < 1024; ++i) {
+    const double angle = i * 3.141592654 * 0.001953125;
+    sinTable[i] = static_cast<float>(std::sin(angle));
+    cosTable[i] = static_cast<float>(std::cos(angle));
+  }
+}
+
+template <class T>
+void release(T*& block) {
+  delete[] block;
+  block = nullptr;
+}
+
+}  // namespace
+
+void engineInit() {
+  blendMultiply = engineAllocate<BlendTable>(1);
+  blendAdd = engineAllocate<BlendTable>(1);
+  blendScreen = engineAllocate<BlendTable>(1);
+  blendFirst = engineAllocate<BlendTable>(1);
+  blendSecond = engineAllocate<BlendTable>(1);
+  fillBlendTables();
+  lineFilterTable = engineAllocate<int32_t>(256);
+  buildLineFilter(5, lineFilterTable);
+  fillSineTables();
+}
+
+void engineShutdown() {
+  release(blendMultiply);
+  release(blendAdd);
+  release(blendFirst);
+  release(blendSecond);
+  release(blendScreen);
+  release(lineFilterTable);
+}

@@ -1,0 +1,21 @@
+// The per-frame transform of a mesh into camera space, with its normals and environment coordinates.
+#pragma once
+
+#include "engine/mesh.h"
+
+// Corner k of faces 0 .. faceCount - 1 = vertices[vertexIndex[k]]; the indices
+// must name existing vertices.
+void meshResolveFaces(Mesh& mesh);
+
+// matrix = identity * rotation x * rotation y * rotation z * translation, so a
+// point turns about x, then y, then z, and moves to the mesh's position.
+void meshBuildMatrix(Mesh& mesh);
+
+// Every vertex's camera-space position = its object-space position times matrix.
+void meshTransform(Mesh& mesh);
+
+// Face normals (unit, from the camera-space corners, every step rounded to
+// float), vertex normals (the mean of the face normals around a vertex, not
+// renormalised) and every face corner's environment coordinates
+// trunc(104 n + 128). Needs meshResolveFaces and meshTransform first.
+void meshComputeNormals(Mesh& mesh);
