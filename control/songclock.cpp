@@ -12,6 +12,7 @@ uint32_t songPosition = 0;
 uint32_t songPattern = 0;
 uint32_t songRow = 0;
 int32_t songSync = 0;
+uint32_t songLoopCount = 0;
 uint32_t songPlayHandle = 0;
 
 void onRefreshTick() { frameTicks.fetch_add(1, std::memory_order_relaxed); }
@@ -32,4 +33,5 @@ void pollSongPosition() {
   songPattern = status.pattern;
   songRow = status.row;
   songSync = status.sync;
+  songLoopCount = status.loopCount;
 }

@@ -23,6 +23,9 @@ extern uint32_t songPosition;
 extern uint32_t songPattern;
 extern uint32_t songRow;
 extern int32_t songSync;
+// The song's wraps to its restart position, copied by the same poll: the
+// timeline ends the show when a song wraps before reaching its last scene.
+extern uint32_t songLoopCount;
 
 // The playing song's handle, set when the song starts.
 extern uint32_t songPlayHandle;
@@ -33,7 +36,7 @@ void onRefreshTick();
 // Busy-waits until frameTicks differs from its value at the call.
 void waitTick();
 
-// Reads the play status of songPlayHandle into the four song values; a
+// Reads the play status of songPlayHandle into the song values; a
 // failing query takes soundFatal and does not return.
 void pollSongPosition();
 
