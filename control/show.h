@@ -38,3 +38,9 @@ struct Show {
   ShowPictures pictures;
   float sceneTime = 0;  // advanced by each scene's step, never reset
 };
+
+// Makes the scenes and their meshes, the lens, the fifteen pictures (loaded
+// from the current directory, each with its progress line), the two
+// materials and the spheres, placed and given their materials, in the order
+// start-up makes them. Needs engineInit; show.workBuffer is the caller's.
+void showBuild(Show& show);

@@ -43,3 +43,21 @@ void pollSongPosition();
 // Reads one waiting key code, if any: true for Esc (27), false for any other
 // code (used up) and, at once, when none waits.
 bool escPressed();
+
+// A clock of the program's own in place of the refresh ticks and the sound
+// kit's play status, for rendering the show offline. With it, waitTick moves
+// the clock one tick on; pollSongPosition first moves it one tick on when it
+// has not moved since the previous poll (the very first poll excepted), so
+// every pass of a frame loop lasts at least one tick, then reads the song's
+// place at the tick it stands on.
+struct VirtualClock {
+  // Called as frameTicks is about to move from `tick` to tick + 1: the screen
+  // memory as it stands is what the screen showed during `tick`.
+  void (*tickEnds)(uint32_t tick);
+  // The song's place at `tick`.
+  PlayStatus (*statusAt)(uint32_t tick);
+};
+
+// Drives the song clock by `clock` from now on, with frameTicks at 0 and no
+// poll yet (the song values 0); nullptr returns it to real time. The clock must outlive its use.
+void songClockUseVirtual(const VirtualClock* clock);
