@@ -113,6 +113,19 @@ TEST(Program, EscDuringTheShowLeavesWithoutTheClosingLine) {
   EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + refreshWarning + soundStart + pictureLines());
 }
 
+TEST(Program, JunkKeysAtTheDepthPromptAreIgnoredAndItsInputEndingIsFatal) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const ChildRun chosen = runDemo(directory, {{0, "x\x1b" "2\x1b"}});
+  ASSERT_FALSE(chosen.timedOut);
+  EXPECT_EQ(chosen.status, 255);
+  EXPECT_EQ(chosen.output, dialog(16) + soundSetUpLine + "MIDAS error: OK\n");
+  const ChildRun ended = runDemo(directory, {});
+  ASSERT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.status, 255);
+  EXPECT_EQ(ended.output, dialog(32).substr(0, dialog(32).find("[Videomode 320")) +
+                              "[Zizurove Dudida] closing down.\nError: the input ended before a video mode was chosen\n");
+}
+
 TEST(Program, EscOnTheSoundSetUpScreenIsASoundFailureBeforeAnyPicture) {
   const ShowDirectory directory(shortSong(40, 2, 0));
   const ChildRun run = runDemo(directory, {{0, "0\x1b"}});

@@ -57,14 +57,6 @@ ChildRun runInChild(const std::string& keys, const std::function<void()>& body) 
   return run;
 }
 
-ChildRun runCommand(const std::string& command) {
-  ChildRun run;
-  FILE* const pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  run.output = readAll(fileno(pipe));
-  run.status = statusOf(pclose(pipe));
-  return run;
-}
 
 namespace {
 

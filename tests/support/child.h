@@ -22,8 +22,6 @@ struct TimedKeys {
 // runs body and exits with status 0 if body returns.
 ChildRun runInChild(const std::string& keys, const std::function<void()>& body);
 
-// Runs a shell command line and collects its standard output and status.
-ChildRun runCommand(const std::string& command);
 
 // Runs an executable as a user would, in `directory`, with `environment`
 // (NAME=value entries) added to ours, writing each batch of keys to its
