@@ -1,35 +1,21 @@
-// Entry point of the demo.
-#include <cstdio>
-#include <cstring>
+// Entry point of the demo: the command line, then the show.
+#include <CLI/CLI.hpp>
 
-#include "video/videomode.h"
+#include "control/lifecycle.h"
 
 namespace {
 
-const char* const programVersion = "0.1.0";
-
-void printUsage() {
-  std::printf(
-      "usage: demo [--help] [--version]\n"
-      "Runs the show from the asset pack in the current directory.\n");
-}
+const char* const programVersion = "1.0.0";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("demo %s\n", programVersion);
-    return 0;
-  }
-  if (argc > 1) {
-    printUsage();
-    return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
-  }
-  // The start-up and shut-down of the video output; the show between them
-  // is not assembled yet.
-  videoSetup();
-  videoStart();
-  videoRestoreText();
-  videoShutdown();
-  return 0;
+  CLI::App app{
+      "A real-time audiovisual demo: 320 x 240 software-rendered 3D objects, a lens, blur and picture\n"
+      "layers, paced by a tracker song. Run it from the directory that holds the asset pack; it asks\n"
+      "for the pixel depth and the sound output, then plays the show. Esc ends it.",
+      "demo"};
+  app.set_version_flag("--version", std::string("demo ") + programVersion);
+  CLI11_PARSE(app, argc, argv);
+  return runShow();
 }

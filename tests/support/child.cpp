@@ -1,9 +1,13 @@
 // Child processes for the tests that watch the program's way out.
 #include "tests/support/child.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,11 +57,69 @@ ChildRun runInChild(const std::string& keys, const std::function<void()>& body) 
   return run;
 }
 
-ChildRun runCommand(const std::string& command) {
+
+namespace {
+
+[[noreturn]] void execInDirectory(const std::string& program, const std::string& directory,
+                                  const std::vector<std::string>& environment) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Reads until the program closes its output or the deadline passes.
+bool readUntil(int fd, std::chrono::steady_clock::time_point deadline, std::string& text) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd waiting{fd, POLLIN, 0};
+    if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+    char chunk[4096];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got <= 0) return true;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+ChildRun runProgram(const std::string& program, const std::string& directory,
+                    const std::vector<std::string>& environment, const std::vector<TimedKeys>& keys,
+                    int timeoutSeconds) {
+  int keyPipe[2], outputPipe[2];
+  if (pipe(keyPipe) != 0 || pipe(outputPipe) != 0) return {};
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(keyPipe[0], STDIN_FILENO);
+    dup2(outputPipe[1], STDOUT_FILENO);
+    close(keyPipe[1]);
+    close(outputPipe[0]);
+    execInDirectory(program, directory, environment);
+  }
+  close(keyPipe[0]);
+  close(outputPipe[1]);
+  // A program that ends early closes its input: writing must not kill us.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread typist([&keys, fd = keyPipe[1]] {
+    const auto start = std::chrono::steady_clock::now();
+    for (const TimedKeys& batch : keys) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(batch.afterMilliseconds));
+      if (write(fd, batch.keys.data(), batch.keys.size()) < 0) break;
+    }
+    close(fd);
+  });
   ChildRun run;
-  FILE* const pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  run.output = readAll(fileno(pipe));
-  run.status = statusOf(pclose(pipe));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  if (!readUntil(outputPipe[0], deadline, run.output)) {
+    kill(child, SIGKILL);
+    run.timedOut = true;
+  }
+  close(outputPipe[0]);
+  int waitStatus = 0;
+  waitpid(child, &waitStatus, 0);
+  typist.join();
+  run.status = statusOf(waitStatus);
   return run;
 }
