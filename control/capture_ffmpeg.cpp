@@ -91,8 +91,10 @@ bool ffmpegFinish(FfmpegRun& run, std::string& error) {
 // The scale filter widens each pixel into a scale x scale block and converts
 // to 4:2:0 in the same step, so at even scales every 2 x 2 chroma block lies
 // inside one source pixel and the colours stay exact up to the encoder's
-// loss. ultrafast with CRF 16 keeps the pixel edges sharp at speed: the
-// blocks are flat, which the fastest settings already code well.
+// loss. At scale 4 every 4 x 4 luma transform block is one flat source
+// pixel, so the pixel edges stay sharp whatever the settings; x264's cost
+// grows with the picture, so the fastest preset, with CRF 18, where the
+// gradients show no banding.
 std::vector<std::string> ffmpegVideoArguments(int width, int height, int32_t framesPerSecond, uint32_t frameTicks,
                                               int scale, const std::string& path) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
@@ -101,7 +103,7 @@ std::vector<std::string> ffmpegVideoArguments(int width, int height, int32_t fra
   return joined(quietStart, {"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate,
                              "-i", "pipe:0", "-vf",
                              "scale=" + scaled + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
-                             "-c:v", "libx264", "-preset", "ultrafast", "-crf", "16", "-colorspace", "bt709",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-crf", "18", "-colorspace", "bt709",
                              "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-f", "mp4",
                              fileUrl(path)});
 }
