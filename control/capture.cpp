@@ -144,6 +144,7 @@ bool loadSong() {
     return failWith(std::string("cannot load the song '") + songFile + "': " + soundErrorText(error));
   }
   songRestart(*capture.song, true);
+  songSetDraftMixing(*capture.song, !capture.writing);
   return true;
 }
 
@@ -255,12 +256,12 @@ void printSummary(uint64_t ticks, double seconds, bool interrupted) {
   const std::string where = capture.options.videoFile.empty()
                                 ? (fs::path(capture.options.directory) / "frames").string()
                                 : capture.options.videoFile;
-  consolePrintf("%s: ticks 0..%llu at %d Hz (%.2f s), %llu frames to %s, audio.wav %.3f s; %.2f s, %.0f frames/s, "
+  consolePrintf("%s: ticks 0..%llu at %d Hz (%.2f s), %llu frame%s to %s, audio.wav %.3f s; %.2f s, %.0f frames/s, "
                 "%.1f x real time\n",
                 interrupted ? "capture interrupted" : "capture", static_cast<unsigned long long>(ticks - 1),
                 capture.options.rate, showSeconds, static_cast<unsigned long long>(capture.framesQueued),
-                where.c_str(), static_cast<double>(capture.audioFrames) / wavRate, seconds, perSecond,
-                showSeconds / seconds);
+                capture.framesQueued == 1 ? "" : "s", where.c_str(), static_cast<double>(capture.audioFrames) / wavRate,
+                seconds, perSecond, showSeconds / seconds);
 }
 
 }  // namespace

@@ -17,26 +17,28 @@ struct CommandLine {
 
 void addOptions(CLI::App& app, CommandLine& line) {
   CaptureOptions& o = line.capture;
-  CLI::Option* capture = app.add_option("--capture", o.directory,
-                                        "Render the show offline, frame-perfect, into DIR: timeline.tsv, "
-                                        "frames/NNNNNN.png (one per tick) and audio.wav")
-                             ->type_name("DIR");
-  CLI::Option* bench = app.add_flag("--bench", line.bench,
-                                    "Render the whole show offline without writing anything and print its speed");
+  app.get_formatter()->column_width(32);
+  CLI::Option* capture =
+      app.add_option("--capture", o.directory,
+                     "Render the show offline, frame-perfect, into DIR:\n"
+                     "timeline.tsv, frames/NNNNNN.png (a frame a tick), audio.wav")
+          ->type_name("DIR");
+  CLI::Option* bench =
+      app.add_flag("--bench", line.bench, "Render the whole show offline, write nothing,\nprint the speed");
   capture->excludes(bench);
   app.add_option("--depth", o.depth, "Bits per pixel of the screen: 32, 24 or 16 (default 32)")->type_name("BITS");
-  app.add_option("--rate", o.rate, "Ticks per second of the virtual clock, 1 to 1000 (default 70)")->type_name("HZ");
+  app.add_option("--rate", o.rate, "Ticks per second of the clock, 1 to 1000 (default 70)")->type_name("HZ");
   app.add_option("--first", o.first, "First tick whose frame is written (default 0)")->type_name("N")->needs(capture);
   app.add_option("--last", o.last, "Last tick captured (default: the show's end)")->type_name("M")->needs(capture);
-  app.add_option("--every", o.every, "Write the frame of every K-th tick from --first (default 1)")
+  app.add_option("--every", o.every, "Write the frames of ticks N, N + K, N + 2K...\n(default 1)")
       ->type_name("K")
       ->needs(capture);
   CLI::Option* video = app.add_option("--video", o.videoFile,
-                                      "Encode the frames and the audio with ffmpeg into FILE (MP4: H.264 and "
-                                      "AAC) instead of writing PNG frames")
+                                      "Encode the frames and the audio with ffmpeg into\n"
+                                      "FILE (MP4: H.264 and AAC), instead of PNG frames")
                            ->type_name("FILE")
                            ->needs(capture);
-  app.add_option("--scale", o.scale, "Nearest-neighbour scale of the video, 1 to 16 (default 4)")
+  app.add_option("--scale", o.scale, "Nearest-neighbour scale of the video, 1 to 16\n(default 4)")
       ->type_name("S")
       ->needs(video);
 }

@@ -196,7 +196,8 @@ TEST(Capture, WritesTheTimelineEveryFrameAndTheSongForEachTick) {
   } cases[] = {{50, 78}, {70, 110}, {33, 52}};
   for (const auto& c : cases) {
     const fs::path out = show.path / ("capture" + std::to_string(c.rate));
-    const ChildRun run = runDemo(show, {"--capture", out.string(), "--rate", std::to_string(c.rate)}, {{0, "\x1b\x1b"}});
+    const std::vector<std::string> arguments = {"--capture", out.string(), "--rate", std::to_string(c.rate)};
+    const ChildRun run = runDemo(show, arguments, {{0, "\x1b\x1b"}});
     ASSERT_EQ(run.status, 0) << c.rate << run.errors;
     EXPECT_NE(run.output.find("capture: ticks 0.." + std::to_string(c.lastTick) + " at " + std::to_string(c.rate) +
                               " Hz"),
@@ -304,8 +305,8 @@ TEST(Capture, BenchRendersTheWholeShowWritingNothing) {
   const auto before = std::distance(fs::directory_iterator(show.path), fs::directory_iterator());
   const ChildRun run = runDemo(show, {"--bench", "--rate", "50"});
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_TRUE(std::regex_search(
-      run.output, std::regex("\nbench: 79 frames in [0-9]+\\.[0-9]{2} s, [0-9]+ frames/s, [0-9]+\\.[0-9] x real time\n$")))
+  const std::regex summary("\nbench: 79 frames in [0-9]+\\.[0-9]{2} s, [0-9]+ frames/s, [0-9]+\\.[0-9] x real time\n$");
+  EXPECT_TRUE(std::regex_search(run.output, summary))
       << run.output;
   EXPECT_EQ(std::distance(fs::directory_iterator(show.path), fs::directory_iterator()), before);
 }
@@ -328,7 +329,8 @@ TEST(Capture, VideoHoldsEveryFrameScaledAndTheAudio) {
   const ShowDirectory show(song40);
   const fs::path out = show.path / "capture";
   const fs::path video = show.path / "show.mp4";
-  const ChildRun run = runDemo(show, {"--capture", out.string(), "--rate", "50", "--video", video.string(), "--scale", "2"});
+  const ChildRun run =
+      runDemo(show, {"--capture", out.string(), "--rate", "50", "--video", video.string(), "--scale", "2"});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_FALSE(fs::exists(out / "frames"));
   EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "timeline.tsv and audio.wav";

@@ -79,7 +79,8 @@ bool readUntil(int outputFd, int errorFd, std::chrono::steady_clock::time_point 
   pollfd streams[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
   std::string* texts[2] = {&output, &errors};
   while (streams[0].fd >= 0 || streams[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (poll(streams, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
