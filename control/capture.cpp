@@ -2,6 +2,7 @@
 // renders the song to each tick's audio time, and the files.
 #include "control/capture.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -204,11 +205,14 @@ bool feedVideoAudio(FfmpegRun& mux, uint64_t fromFrame, uint64_t toFrame) {
   if (wav == nullptr) return failWith(errnoText("cannot read '" + wavPath + "'"));
   bool fed = std::fseek(wav, static_cast<long>(wavHeaderBytes + fromFrame * wavFrameBytes), SEEK_SET) == 0;
   for (uint64_t at = fromFrame; fed && at < toFrame;) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(audioChunkFrames, toFrame - at));
-    if (at >= capture.audioFrames) {
+    const bool fromFile = at < capture.audioFrames;
+    const uint64_t end = fromFile ? std::min(toFrame, capture.audioFrames) : toFrame;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(audioChunkFrames, end - at));
+    if (!fromFile) {
       songRender(*capture.song, wavRate, wavChannels, capture.audio.data(), count);
     } else if (std::fread(capture.audio.data(), wavFrameBytes, count, wav) != count) {
-      break;
+      std::fclose(wav);
+      return failWith("cannot read '" + wavPath + "'");
     }
     fed = ffmpegWrite(mux, capture.audio.data(), count * wavFrameBytes);
     at += count;
@@ -239,7 +243,9 @@ bool finishFiles() {
   std::string error;
   bool ok = frameSinkFinish(error) || failWith(error);
   if (!capture.options.videoFile.empty()) ok = (ffmpegFinish(capture.video, error) || failWith(error)) && ok;
-  ok = (std::fclose(capture.timeline) == 0 || failWith(errnoText("cannot write the timeline"))) && ok;
+  const bool timelineWritten = !std::ferror(capture.timeline);
+  ok = ((std::fclose(capture.timeline) == 0 && timelineWritten) || failWith(errnoText("cannot write the timeline"))) &&
+       ok;
   ok = (wavClose(capture.wav, error) || failWith(error)) && ok;
   if (ok && !capture.options.videoFile.empty()) ok = joinVideoAndAudio();
   return ok;

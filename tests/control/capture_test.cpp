@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,7 +57,9 @@ std::set<uint32_t> frameTicksIn(const fs::path& frames) {
   if (!fs::exists(frames)) return ticks;
   for (const auto& entry : fs::directory_iterator(frames)) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9]{6}\\.png"))) << name;
+    const bool sixDigits = name.size() == 10 && name.ends_with(".png") &&
+                           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
+    EXPECT_TRUE(sixDigits) << name;
     ticks.insert(static_cast<uint32_t>(std::stoul(name)));
   }
   return ticks;
@@ -305,9 +306,20 @@ TEST(Capture, BenchRendersTheWholeShowWritingNothing) {
   const auto before = std::distance(fs::directory_iterator(show.path), fs::directory_iterator());
   const ChildRun run = runDemo(show, {"--bench", "--rate", "50"});
   ASSERT_EQ(run.status, 0) << run.errors;
-  const std::regex summary("\nbench: 79 frames in [0-9]+\\.[0-9]{2} s, [0-9]+ frames/s, [0-9]+\\.[0-9] x real time\n$");
-  EXPECT_TRUE(std::regex_search(run.output, summary))
-      << run.output;
+  // The last line, its figures read back and written again in the same way.
+  const size_t lineStart = run.output.rfind('\n', run.output.size() - 2) + 1;
+  const std::string line = run.output.substr(lineStart);
+  unsigned frames = 0;
+  double seconds = 0, perSecond = 0, realTimes = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "bench: %u frames in %lf s, %lf frames/s, %lf x real time", &frames, &seconds,
+                        &perSecond, &realTimes),
+            4)
+      << line;
+  EXPECT_EQ(frames, 79u);
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "bench: 79 frames in %.2f s, %.0f frames/s, %.1f x real time\n", seconds,
+                perSecond, realTimes);
+  EXPECT_EQ(line, expected);
   EXPECT_EQ(std::distance(fs::directory_iterator(show.path), fs::directory_iterator()), before);
 }
 
@@ -321,27 +333,39 @@ std::string commandOutput(const std::string& command) {
   return text;
 }
 
-// A second and a half of show, scaled by 2 to stay quick.
-TEST(Capture, VideoHoldsEveryFrameScaledAndTheAudio) {
+// A second and a half of show, scaled by 2 to stay quick. With --every 4
+// each frame lasts four ticks, and the last one's reach past the show's end
+// (ticks 76 to 79) still has its audio.
+TEST(Capture, VideoHoldsTheFramesChosenScaledAndTheirAudio) {
   if (std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "ffmpeg is not installed (make installs it)";
   }
   const ShowDirectory show(song40);
-  const fs::path out = show.path / "capture";
-  const fs::path video = show.path / "show.mp4";
-  const ChildRun run =
-      runDemo(show, {"--capture", out.string(), "--rate", "50", "--video", video.string(), "--scale", "2"});
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_FALSE(fs::exists(out / "frames"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "timeline.tsv and audio.wav";
-  const std::string streams = commandOutput(
-      "ffprobe -v error -count_frames -show_entries "
-      "stream=codec_name,width,height,nb_read_frames,sample_rate,channels,r_frame_rate -of compact '" +
-      video.string() + "'");
-  EXPECT_NE(streams.find("codec_name=h264|width=640|height=480|r_frame_rate=50/1|nb_read_frames=79"),
-            std::string::npos)
-      << streams;
-  EXPECT_NE(streams.find("codec_name=aac|sample_rate=48000|channels=2"), std::string::npos) << streams;
+  const struct {
+    const char* every;
+    const char* videoStream;
+    const char* audioStream;
+  } cases[] = {
+      {"1", "codec_name=h264|width=640|height=480|r_frame_rate=50/1|duration=1.580000|nb_read_frames=79",
+       "codec_name=aac|sample_rate=48000|channels=2|r_frame_rate=0/0|duration=1.580000|"},
+      {"4", "codec_name=h264|width=640|height=480|r_frame_rate=25/2|duration=1.600000|nb_read_frames=20",
+       "codec_name=aac|sample_rate=48000|channels=2|r_frame_rate=0/0|duration=1.600000|"},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = show.path / (std::string("capture") + c.every);
+    const fs::path video = show.path / (std::string("show") + c.every + ".mp4");
+    const ChildRun run = runDemo(show, {"--capture", out.string(), "--rate", "50", "--every", c.every, "--video",
+                                        video.string(), "--scale", "2"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(out / "frames"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "timeline.tsv, audio.wav";
+    const std::string streams = commandOutput(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_name,width,height,nb_read_frames,sample_rate,channels,r_frame_rate,duration -of compact '" +
+        video.string() + "'");
+    EXPECT_NE(streams.find(c.videoStream), std::string::npos) << streams;
+    EXPECT_NE(streams.find(c.audioStream), std::string::npos) << streams;
+  }
 }
 
 struct UsageCase {
