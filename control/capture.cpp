@@ -123,6 +123,15 @@ bool failWith(const std::string& message) {
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// The video is written at the very end: a file that cannot be is better
+// told before the show is rendered.
+bool canWrite(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "we");
+  if (file == nullptr) return failWith(errnoText("cannot write '" + path + "'"));
+  std::fclose(file);
+  return true;
+}
+
 bool openFiles() {
   const fs::path directory(capture.options.directory);
   std::error_code error;
@@ -135,7 +144,7 @@ bool openFiles() {
   std::fprintf(capture.timeline, "tick\torder\trow\n");
   std::string wavError;
   if (!wavOpen(capture.wav, (directory / "audio.wav").string().c_str(), wavError)) return failWith(wavError);
-  return true;
+  return capture.options.videoFile.empty() || canWrite(capture.options.videoFile);
 }
 
 bool loadSong() {

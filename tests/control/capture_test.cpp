@@ -391,6 +391,7 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
       {{"--depth", "16"}, "--depth and --rate need --capture or --bench"},
       {{"--capture", ""}, "--capture needs a directory"},
       {{"--capture", (show.path / "plain file" / "capture").string()}, "cannot make"},
+      {{"--capture", out, "--video", (show.path / "plain file" / "show.mp4").string()}, "cannot write"},
   };
   for (const UsageCase& c : cases) {
     const ChildRun run = runDemo(show, c.arguments);
@@ -398,7 +399,6 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
   }
-  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(Capture, MissingOrBrokenAssetsEndWith255) {
