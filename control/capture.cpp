@@ -124,9 +124,10 @@ bool failWith(const std::string& message) {
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // The video is written at the very end: a file that cannot be is better
-// told before the show is rendered.
+// told before the show is rendered. Opened to append, so that nothing is lost
+// yet.
 bool canWrite(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "we");
+  FILE* file = std::fopen(path.c_str(), "ae");
   if (file == nullptr) return failWith(errnoText("cannot write '" + path + "'"));
   std::fclose(file);
   return true;
@@ -154,6 +155,8 @@ bool loadSong() {
     return failWith(std::string("cannot load the song '") + songFile + "': " + soundErrorText(error));
   }
   songRestart(*capture.song, true);
+  // The timedemo's audio is heard by nobody: mixed without interpolation,
+  // the places the same.
   songSetDraftMixing(*capture.song, !capture.writing);
   return true;
 }
@@ -243,7 +246,6 @@ bool joinVideoAndAudio() {
   const bool fed = feedVideoAudio(mux, audioFrameAt(firstTick), audioFrameAt(endTick));
   const bool finished = ffmpegFinish(mux, error);
   if (fed && !finished) failWith(error);
-  std::remove(capture.videoOnlyPath.c_str());
   return fed && finished;
 }
 
@@ -256,7 +258,10 @@ bool finishFiles() {
   ok = ((std::fclose(capture.timeline) == 0 && timelineWritten) || failWith(errnoText("cannot write the timeline"))) &&
        ok;
   ok = (wavClose(capture.wav, error) || failWith(error)) && ok;
-  if (ok && !capture.options.videoFile.empty()) ok = joinVideoAndAudio();
+  if (!capture.options.videoFile.empty()) {
+    ok = ok && joinVideoAndAudio();
+    std::remove(capture.videoOnlyPath.c_str());
+  }
   return ok;
 }
 
