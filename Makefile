@@ -7,7 +7,7 @@ JOBS      := $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake g++ make pkg-config \
             libsdl2-dev libopenmpt-dev libxmp-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev ffmpeg \
             xvfb xauth
 
 .PHONY: all run test bench deps configure clean assets-preview

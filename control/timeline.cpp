@@ -212,7 +212,7 @@ struct SceneScript {
   bool (*frame)(Show&);      // false: Esc ended the show
 };
 
-const SceneScript scenes[] = {
+constexpr SceneScript scenes[] = {
     {2, nullptr, blackFrame},
     {3, nullptr, strokesFrame},
     {4, title2SetUp, titleFrame},
@@ -229,6 +229,7 @@ const SceneScript scenes[] = {
     {38, nullptr, creditsTogetherFrame},
 };
 static_assert(std::size(scenes) == 14);
+static_assert(scenes[13].lastPosition + 1 == timelineEndPosition);
 
 }  // namespace
 

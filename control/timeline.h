@@ -6,6 +6,9 @@
 
 #include "control/show.h"
 
+// The order position that ends the show: the last scene ends before it.
+inline constexpr uint32_t timelineEndPosition = 39;
+
 enum class TimelineOutcome {
   songEnded,  // the song passed its last scene's position (or wrapped before it)
   escaped,    // Esc was pressed, or the user asked to quit (window closed, Ctrl+C)

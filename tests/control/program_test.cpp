@@ -4,52 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "control/credits.h"
 #include "tests/support/child.h"
-#include "tools/xmwriter.h"
+#include "tests/support/showdirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* const pictureNames[] = {"612x200",   "120x600",  "envmap1.raw", "texture.raw", "lens.raw",
-                                    "brun.raw",  "firetwir.raw", "streg.raw", "v.raw",      "ve.raw",
-                                    "vex.raw",   "vexo.raw", "vexor.raw",   "rumo.raw",    "tolbek.raw"};
-
-// A song of `orders` order positions, each a pattern of `rows` rows at
-// 20 ms a row (speed 2 at 250 BPM), so a whole show lasts seconds.
-std::vector<uint8_t> shortSong(int orders, int rows, int restart) {
-  XmSong song;
-  song.channels = 2;
-  song.speed = 2;
-  song.bpm = 250;
-  song.restart = restart;
-  song.patterns.push_back(xmPatternCreate(rows, song.channels));
-  song.orders.assign(static_cast<size_t>(orders), 0);
-  return xmWrite(song);
-}
-
-// A directory with the asset pack's pictures and the given song bytes.
-struct ShowDirectory {
-  fs::path path;
-
-  explicit ShowDirectory(const std::vector<uint8_t>& song) {
-    path = fs::path(::testing::TempDir()) / ("show_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-    for (const char* name : pictureNames) fs::copy_file(fs::path(DEMO_BINARY_DIR) / "assets" / name, path / name);
-    std::ofstream(path / "vexortrk.xm", std::ios::binary)
-        .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
-  }
-  ~ShowDirectory() { fs::remove_all(path); }
-};
+using showdirectory::pictureNames;
+using showdirectory::ShowDirectory;
+using showdirectory::shortSong;
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys) {
   return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),

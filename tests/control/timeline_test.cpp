@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -27,15 +28,24 @@ struct Script {
   std::function<uint32_t(uint32_t tick)> wrapsAt = [](uint32_t) { return 0u; };
   std::function<void(uint32_t tick)> onTickEnd = [](uint32_t) {};
   std::vector<uint32_t> positionsAtTickEnds;  // songPosition as each tick ended
+  std::vector<uint32_t> pollsInTick;          // polls during each tick
+  std::vector<uint64_t> presentsInTick;       // frames presented during each tick
+  uint32_t polls = 0;
+  uint64_t presentsBefore = 0;
 };
 Script* script = nullptr;
 
 void scriptTickEnds(uint32_t tick) {
   script->positionsAtTickEnds.push_back(songPosition);
+  script->pollsInTick.push_back(script->polls);
+  script->presentsInTick.push_back(displayFrameCount() - script->presentsBefore);
+  script->polls = 0;
+  script->presentsBefore = displayFrameCount();
   script->onTickEnd(tick);
 }
 
 PlayStatus scriptStatusAt(uint32_t tick) {
+  ++script->polls;
   return PlayStatus{script->positionAt(tick), 0, 0, -1, script->wrapsAt(tick)};
 }
 
@@ -79,10 +89,47 @@ struct TimelineFixture : ::testing::Test {
 
   TimelineOutcome run(Script& scripted) {
     script = &scripted;
+    scripted.presentsBefore = displayFrameCount();
     songClockUseVirtual(&scriptedClock);
     return runTimeline(show);
   }
 };
+
+// On the virtual clock every pass of a frame loop lasts a tick at least:
+// the scenes that wait for the tick show one frame a tick, the others make
+// one pass (one poll) a tick, and as the clock moves on the screen memory
+// holds the frame shown during the tick that ends, not the one being drawn.
+// Each scene's position lasts four ticks; the last two are looked at (the
+// first two can hold the end of the scene before and the start of this one).
+TEST_F(TimelineFixture, TheVirtualClockGivesEachPassATickAndRecordsTheFrameShown) {
+  static constexpr uint32_t firstPositions[] = {0, 3, 4, 5, 6, 7, 8, 10, 12, 16, 20, 24, 32, 37, 39};
+  constexpr uint32_t ticksPerScene = 4;
+  Script steady;
+  steady.positionAt = [](uint32_t tick) { return firstPositions[std::min<uint32_t>(tick / ticksPerScene, 14)]; };
+  std::vector<FrameBuffer> drawn;  // videoBuffer as each tick ended
+  std::vector<bool> screenIsPreviousDrawn, screenIsDrawn;
+  steady.onTickEnd = [&](uint32_t) {
+    const auto screenIs = [](const FrameBuffer& frame) {
+      return std::memcmp(videoMemory, frame.data(), sizeof frame) == 0;
+    };
+    screenIsPreviousDrawn.push_back(!drawn.empty() && screenIs(drawn.back()));
+    screenIsDrawn.push_back(screenIs(*videoBuffer));
+    drawn.push_back(*videoBuffer);
+  };
+  EXPECT_EQ(run(steady), TimelineOutcome::songEnded);
+  ASSERT_GE(steady.pollsInTick.size(), 14 * ticksPerScene);
+  for (uint32_t scene = 0; scene < 14; ++scene) {
+    for (uint32_t tick = scene * ticksPerScene + 2; tick < (scene + 1) * ticksPerScene; ++tick) {
+      EXPECT_EQ(steady.pollsInTick[tick], 1u) << "scene " << scene + 1 << ", tick " << tick;
+      EXPECT_EQ(steady.presentsInTick[tick], scene == 0 ? 0u : 1u) << "scene " << scene + 1 << ", tick " << tick;
+    }
+  }
+  // Scene 11 draws into videoBuffer itself before it waits for the tick.
+  for (uint32_t tick = 10 * ticksPerScene + 2; tick < 11 * ticksPerScene; ++tick) {
+    EXPECT_TRUE(screenIsPreviousDrawn[tick]) << tick;
+    EXPECT_FALSE(screenIsDrawn[tick]) << tick;
+  }
+}
 
 // Scene 10 does not test Esc: keys typed during it wait, and scene 11 reads
 // them one per frame, so two letters and an Esc end the show at the start of

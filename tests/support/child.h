@@ -8,6 +8,7 @@
 
 struct ChildRun {
   std::string output;     // everything written to standard output
+  std::string errors;     // everything written to standard error (runProgram only; also passed on to ours)
   int status = -1;        // exit status, or 128 + the signal that ended it
   bool timedOut = false;  // killed for running past its time
 };
@@ -22,11 +23,10 @@ struct TimedKeys {
 // runs body and exits with status 0 if body returns.
 ChildRun runInChild(const std::string& keys, const std::function<void()>& body);
 
-
-// Runs an executable as a user would, in `directory`, with `environment`
-// (NAME=value entries) added to ours, writing each batch of keys to its
-// standard input at its time and then closing it. After `timeoutSeconds` the
-// program is killed and the run marked timed out.
+// Runs an executable as a user would, with `arguments`, in `directory`, with
+// `environment` (NAME=value entries) added to ours, writing each batch of keys
+// to its standard input at its time and then closing it. After
+// `timeoutSeconds` the program is killed and the run marked timed out.
 ChildRun runProgram(const std::string& program, const std::string& directory,
                     const std::vector<std::string>& environment, const std::vector<TimedKeys>& keys,
-                    int timeoutSeconds);
+                    int timeoutSeconds, const std::vector<std::string>& arguments = {});
