@@ -7,7 +7,7 @@ JOBS      := $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake g++ make pkg-config \
             libsdl2-dev libopenmpt-dev libxmp-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev libpng-dev \
+            libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev ffmpeg \
             xvfb xauth
 
 .PHONY: all run test bench deps configure clean assets-preview
@@ -18,8 +18,9 @@ all: configure
 run: all
 	cd $(BUILD)/assets && ../demo
 
+# The tests keep their assertions (no NDEBUG) and run under the sanitizers.
 test: deps
-	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEMO_SANITIZE=ON
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DDEMO_SANITIZE=ON
 	cmake --build $(TESTBUILD) -j$(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 

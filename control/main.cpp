@@ -1,35 +1,78 @@
-// Entry point of the demo.
-#include <cstdio>
-#include <cstring>
+// Entry point of the demo: the command line, then the show, its capture or
+// its timedemo.
+#include <CLI/CLI.hpp>
 
-#include "video/videomode.h"
+#include "control/capture.h"
+#include "control/lifecycle.h"
 
 namespace {
 
-const char* const programVersion = "0.1.0";
+const char* const programVersion = "1.0.0";
+constexpr int usageStatus = 2;
 
-void printUsage() {
-  std::printf(
-      "usage: demo [--help] [--version]\n"
-      "Runs the show from the asset pack in the current directory.\n");
+struct CommandLine {
+  CaptureOptions capture;
+  bool bench = false;
+};
+
+void addOptions(CLI::App& app, CommandLine& line) {
+  CaptureOptions& o = line.capture;
+  app.get_formatter()->column_width(32);
+  CLI::Option* capture =
+      app.add_option("--capture", o.directory,
+                     "Render the show offline, frame-perfect, into DIR:\n"
+                     "timeline.tsv, frames/NNNNNN.png (a frame a tick), audio.wav")
+          ->type_name("DIR");
+  CLI::Option* bench =
+      app.add_flag("--bench", line.bench, "Render the whole show offline, write nothing,\nprint the speed");
+  capture->excludes(bench);
+  app.add_option("--depth", o.depth, "Bits per pixel of the screen: 32, 24 or 16 (default 32)")->type_name("BITS");
+  app.add_option("--rate", o.rate, "Ticks per second of the clock, 1 to 1000 (default 70)")->type_name("HZ");
+  app.add_option("--first", o.first, "First tick whose frame is written (default 0)")->type_name("N")->needs(capture);
+  app.add_option("--last", o.last, "Last tick captured (default: the show's end)")->type_name("M")->needs(capture);
+  app.add_option("--every", o.every, "Write the frames of ticks N, N + K, N + 2K...\n(default 1)")
+      ->type_name("K")
+      ->needs(capture);
+  CLI::Option* video = app.add_option("--video", o.videoFile,
+                                      "Encode the frames and the audio with ffmpeg into\n"
+                                      "FILE (MP4: H.264 and AAC), instead of PNG frames")
+                           ->type_name("FILE")
+                           ->needs(capture);
+  app.add_option("--scale", o.scale, "Nearest-neighbour scale of the video, 1 to 16\n(default 4)")
+      ->type_name("S")
+      ->needs(video);
+}
+
+// The depth and rate mean something only to a run on the virtual clock.
+std::string lineFault(const CLI::App& app, const CommandLine& line) {
+  const bool offline = !line.capture.directory.empty() || line.bench;
+  if (!offline && (app.count("--depth") > 0 || app.count("--rate") > 0)) {
+    return "--depth and --rate need --capture or --bench";
+  }
+  if (app.count("--capture") > 0 && line.capture.directory.empty()) return "--capture needs a directory";
+  return offline ? captureOptionsFault(line.capture) : "";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("demo %s\n", programVersion);
-    return 0;
+  CLI::App app{
+      "A real-time audiovisual demo: 320 x 240 software-rendered 3D objects, a lens, blur and picture\n"
+      "layers, paced by a tracker song. Run it from the directory that holds the asset pack; it asks\n"
+      "for the pixel depth and the sound output, then plays the show. Esc ends it.\n"
+      "With --capture or --bench it runs without a window, sound or keys instead.",
+      "demo"};
+  app.set_version_flag("--version", std::string("demo ") + programVersion);
+  CommandLine line;
+  addOptions(app, line);
+  try {
+    app.parse(argc, argv);
+    const std::string fault = lineFault(app, line);
+    if (!fault.empty()) throw CLI::ValidationError(fault);
+  } catch (const CLI::ParseError& error) {
+    const int status = app.exit(error);
+    return status == 0 ? 0 : usageStatus;
   }
-  if (argc > 1) {
-    printUsage();
-    return std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
-  }
-  // The start-up and shut-down of the video output; the show between them
-  // is not assembled yet.
-  videoSetup();
-  videoStart();
-  videoRestoreText();
-  videoShutdown();
-  return 0;
+  if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
+  return runShow();
 }

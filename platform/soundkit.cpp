@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/machine.h"
 #include "platform/soundkit_output.h"
 #include "platform/soundkit_setup.h"
 #include "platform/soundkit_song.h"
@@ -69,6 +70,11 @@ void stopPlaying() {
   kit.playHandle = 0;
 }
 
+// An early exit anywhere in the program (a fatal error of the video output or
+// the engine, a missing picture) closes the kit first, so the song stops and
+// the output device is released.
+void closeOnExit() { soundClose(); }
+
 }  // namespace
 
 SoundSetup soundDefaultSetup() { return SoundSetup{false, "", 44100, true, true}; }
@@ -98,6 +104,7 @@ bool soundInit() {
   SoundError error = soundOk;
   if (!outputOpen(kit.setup, error)) return fail(error);
   kit.initialized = true;
+  machineAddExitHook(closeOnExit);
   return true;
 }
 
@@ -164,6 +171,7 @@ bool soundRemoveTimerCallbacks() {
 }
 
 bool soundClose() {
+  machineRemoveExitHook(closeOnExit);
   timerStop();
   if (kit.playing != nullptr) stopPlaying();
   outputClose();

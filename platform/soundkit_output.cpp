@@ -128,6 +128,13 @@ Uint16 deviceBufferFrames(int32_t rate) {
   return frames;
 }
 
+// SDL would otherwise take over SIGINT and SIGTERM, which the machine's
+// keyboard turns into its quit request.
+bool initAudio() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 // The file and null drivers take each chunk the moment it is mixed; a real
 // device plays the chunk after the one it holds.
 int64_t deviceLatency(const SDL_AudioSpec& obtained) {
@@ -137,7 +144,7 @@ int64_t deviceLatency(const SDL_AudioSpec& obtained) {
 }
 
 bool openDevice(const SoundSetup& setup, SoundError& error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!initAudio()) {
     error = soundErrorNoAudioDevice;
     return false;
   }
@@ -206,7 +213,7 @@ int64_t outputLatencyFrames() { return output.latencyFrames; }
 
 std::vector<std::string> outputDeviceNames() {
   std::vector<std::string> names;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return names;
+  if (!initAudio()) return names;
   for (int i = 0; i < SDL_GetNumAudioDevices(0); ++i) {
     const char* name = SDL_GetAudioDeviceName(i, 0);
     if (name != nullptr) names.emplace_back(name);

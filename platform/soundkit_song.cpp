@@ -198,3 +198,10 @@ SongPlace songPlace(const Song& song) {
                    static_cast<uint32_t>(openmpt_module_get_current_pattern(song.module)),
                    static_cast<uint32_t>(openmpt_module_get_current_row(song.module)), song.loopCount};
 }
+
+double songSecondsTo(Song& song, uint32_t position) {
+  if (position >= static_cast<uint32_t>(openmpt_module_get_num_orders(song.module))) {
+    return openmpt_module_get_duration_seconds(song.module);
+  }
+  return openmpt_module_set_position_order_row(song.module, static_cast<int32_t>(position), 0);
+}

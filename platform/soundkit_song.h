@@ -44,6 +44,12 @@ void songRender(Song& song, int32_t rate, int channels, int16_t* out, size_t fra
 
 SongPlace songPlace(const Song& song);
 
+// How long the song plays from its start until order position `position`,
+// row 0, as the player reckons it without rendering; the whole song's length
+// when it has no such position. Moves the song there: songRestart before
+// rendering again.
+double songSecondsTo(Song& song, uint32_t position);
+
 // The file's end as its XM structure gives it, 0 when the bytes are no XM
 // 1.04 file (other formats and versions are left to the player to judge).
 size_t songXmExtent(const std::vector<uint8_t>& file);

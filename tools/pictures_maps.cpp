@@ -67,7 +67,7 @@ CellSample cells(float x, float y, float cellSize, uint32_t seed) {
 Image makeEnvMap() {
   // The coordinates follow the inward normal: (u, v) = 128 + 104 (nx, ny), so
   // the outward normal of the surface is the negated direction.
-  float key[3] = {0.55f, 0.65f, 1.0f};    // a warm key light from the upper left
+  float key[3] = {0.55f, 0.65f, 1.0f};    // the key light from the upper left
   float fill[3] = {-0.8f, -0.3f, 0.6f};   // a cool fill from the right
   float halfway[3] = {key[0], key[1], key[2] + 1.0f};
   normalise3(key);
@@ -79,10 +79,13 @@ Image makeEnvMap() {
     const float n[3] = {nx, ny, std::sqrt(std::max(0.0f, 1.0f - r * r))};
     const float diffuse = std::max(0.0f, dot3(n, key));
     const float cool = std::max(0.0f, dot3(n, fill));
-    const float specular = std::pow(std::max(0.0f, dot3(n, halfway)), 80.0f);
+    const float specular = std::pow(std::max(0.0f, dot3(n, halfway)), 250.0f);
     const float sheen = std::pow(std::max(0.0f, dot3(n, halfway)), 8.0f);
-    Rgb colour = hex(0x06040E) + hex(0x5A3A78) * (0.35f * diffuse) + hex(0x20A0C0) * (0.4f * cool * cool) +
-                 hex(0xFFB060) * (0.25f * sheen) + hex(0xFFF4E0) * (0.95f * specular);
+    // Blue-violet where the key light falls, so texture plus map keeps one
+    // channel low and brightening (the lens) deepens the colour instead of
+    // burning it to white; only the small specular is white.
+    Rgb colour = hex(0x04030C) + hex(0x1C2488) * (0.6f * diffuse) + hex(0x10A0B0) * (0.25f * cool * cool) +
+                 hex(0xFFA050) * (0.1f * sheen) + hex(0xFFF4E0) * specular;
     const float rim = 1.0f - 0.85f * smoothstep(0.7f, 1.0f, r);
     return colour * rim;
   });
@@ -95,14 +98,14 @@ Image makeTexture() {
     const float dome = 1.0f - clamp01(c.nearest / 22.0f);
     const float grain = fbm(x / 32.0f, y / 32.0f, 4, 11u, 8, 8);
     const float tint = hashUnit(c.id);
-    Rgb base = mix(hex(0x0C2A48), hex(0x146070), tint) * (0.45f + 0.5f * grain);
-    base = base + hex(0x3060A0) * (0.35f * dome * dome);
+    Rgb base = mix(hex(0x081838), hex(0x0C3858), tint) * (0.45f + 0.5f * grain);
+    base = base + hex(0x1E3C9C) * (0.3f * dome * dome);
     // Latitude bands: gold rings near the equator and the poles.
     const float band = std::max(1.0f - smoothstep(3.0f, 5.0f, std::fabs(x - 128.0f)),
                                 1.0f - smoothstep(2.0f, 4.0f, std::fabs(std::fabs(x - 128.0f) - 84.0f)));
     const float stud = 0.5f + 0.5f * std::cos(y * 2.0f * pi / 16.0f);
-    base = mix(base, hex(0xB07A28) * (0.6f + 0.5f * stud), band);
-    return mix(base, hex(0x50D0E8), 0.7f * seam * (1.0f - band));
+    base = mix(base, hex(0xC06A10) * (0.6f + 0.5f * stud), band);
+    return mix(base, hex(0x18B8E0), 0.75f * seam * (1.0f - band));
   });
 }
 
@@ -111,7 +114,7 @@ Image makeBrownTexture() {
     const float warp = fbm(x / 64.0f, y / 64.0f, 4, 23u, 4, 4);
     const float rings = 0.5f + 0.5f * std::sin(x * 0.35f + warp * 14.0f + 1.5f * std::sin(y * 2.0f * pi / 128.0f));
     const float fine = fbm(x / 6.0f, y / 32.0f, 3, 29u, 0, 8);
-    Rgb wood = mix(hex(0x2A1208), hex(0x8A5226), rings * rings * (0.7f + 0.3f * fine));
+    Rgb wood = mix(hex(0x4A1E08), hex(0xC8742C), rings * rings * (0.7f + 0.3f * fine));
     // Bronze bands with rivets every 32 rows.
     const float bandDistance = std::fabs(std::fmod(x + 32.0f, 64.0f) - 32.0f);
     const float band = 1.0f - smoothstep(4.0f, 6.0f, bandDistance);

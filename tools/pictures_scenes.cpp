@@ -183,7 +183,10 @@ void paintFace(Image& image, const Outline& outline, bool lookLeft, float eyeX, 
 
 constexpr int panoramaWidth = 612;
 constexpr float horizon = 136.0f;
-constexpr float sunX = 306.0f, sunY = 116.0f, sunRadius = 28.0f;
+// The swing lingers at its ends, columns 6..325 and 286..605: the sun frames
+// the first view, the ringed planet the second, and the middle passes between.
+constexpr float sunX = 220.0f, sunY = 116.0f, sunRadius = 28.0f;
+constexpr float planetX = 400.0f, planetY = 48.0f, planetRadius = 20.0f;
 
 Rgb skyAt(float x, float y) {
   Rgb sky = mix(hex(0x04030E), hex(0x2A0C40), smoothstep(0.0f, 80.0f, y));
@@ -211,8 +214,7 @@ Rgb sunAt(float x, float y, Rgb behind) {
 }
 
 Rgb planetAt(float x, float y, Rgb behind) {
-  constexpr float px = 520.0f, py = 44.0f, radius = 17.0f;
-  const float dx = (x - px) / radius, dy = (y - py) / radius;
+  const float dx = (x - planetX) / planetRadius, dy = (y - planetY) / planetRadius;
   // A ring tilted across the planet: in front below the middle, behind above.
   const float rx = dx * 0.94f + dy * 0.34f, ry = (-dx * 0.34f + dy * 0.94f) * 4.2f;
   const float ringR = std::sqrt(rx * rx + ry * ry);
@@ -241,8 +243,8 @@ float foregroundTop(float x) {
   struct Spire {
     float x, halfWidth, height;
   };
-  static const Spire spires[] = {{40, 9, 120}, {58, 6, 84}, {74, 11, 60}, {196, 5, 46}, {206, 7, 70},
-                                 {430, 14, 52}, {452, 8, 88}, {470, 6, 40}, {574, 10, 110}, {592, 7, 66}};
+  static const Spire spires[] = {{36, 9, 120}, {54, 6, 84}, {70, 11, 60}, {262, 5, 46}, {272, 7, 70},
+                                 {480, 14, 52}, {500, 8, 88}, {516, 6, 40}, {574, 10, 110}, {592, 7, 66}};
   float top = 1e9f;
   for (const Spire& s : spires) {
     const float t = std::fabs(x - s.x) / s.halfWidth;
@@ -258,6 +260,11 @@ constexpr int stripWidth = 120;
 constexpr int stripHeight = 600;
 constexpr float helixPeriod = 200.0f;  // rows per turn; three turns wrap exactly
 constexpr float ballSpacing = 20.0f;
+// Neon colours with one channel low: dimmed by the lens they stay purple and
+// teal rather than brown, brightened they saturate without turning white, and
+// the two mixed by the blur give violet, not grey.
+const Rgb strandMagenta = hex(0xFF2C9C);
+const Rgb strandCyan = hex(0x22C4FF);
 
 // Row distance on the wrapping strip, -300..300.
 float wrapRows(float dy) {
@@ -311,9 +318,10 @@ Image makeStrokes() {
 
 std::vector<Image> makeTitleSeries() {
   const std::string title = "VEXOR";
-  constexpr float scale = 11.0f, advance = 5.7f;
+  // Margins either side, so the blur does not smear the word into the edges.
+  constexpr float scale = 10.0f, advance = 5.9f;
   const float left = (static_cast<float>(bandWidth) - textWidth(title, scale, advance)) / 2.0f;
-  constexpr float top = 40.0f, floorY = 124.0f;
+  constexpr float top = 46.0f, floorY = 124.0f;
   Image background = imageCreate(bandWidth, bandHeight);
   for (int y = 0; y < bandHeight; ++y) {
     for (int x = 0; x < bandWidth; ++x) {
@@ -435,14 +443,16 @@ Image makePanorama() {
         if (fy > far) colour = mix(hex(0x5A2850), hex(0xB05048), 0.6f * haze);
         if (fy > middle) colour = mix(hex(0x200A28), hex(0x6A2030), 0.5f * haze);
       } else {
-        // Water: the sky mirrored and rippled, the sun's path broken into streaks.
+        // Water: the sky mirrored and rippled, the sun's path broken into
+        // streaks, and a faint cool one under the planet.
         const float depth = (fy - horizon) / (bandHeight - horizon);
         const float ripple = 6.0f * depth * (fbm(fx / 30.0f, fy * 0.7f, 3, 97u) - 0.5f);
         const float mirrorY = std::max(0.0f, 2.0f * horizon - fy - 1.0f);
         colour = skyAt(fx + ripple, mirrorY) * (0.55f - 0.25f * depth);
         const float path = std::exp(-std::pow((fx + ripple * 2.0f - sunX) / (10.0f + 50.0f * depth), 2.0f));
         const float glitter = smoothstep(0.45f, 0.7f, fbm(fx / 4.0f, fy * 1.3f, 2, 99u));
-        colour = colour + hex(0xFFB060) * (0.9f * path * glitter);
+        const float planetPath = std::exp(-std::pow((fx + ripple * 2.0f - planetX) / (4.0f + 14.0f * depth), 2.0f));
+        colour = colour + hex(0xFFB060) * (0.9f * path * glitter) + hex(0x90A8E0) * (0.35f * planetPath * glitter);
       }
       if (fy > shore) {
         const float lit = std::exp(-(fy - shore) / 2.0f) * clamp01(1.0f - std::fabs(fx - sunX) / 320.0f);
@@ -464,7 +474,7 @@ Image makeStrip() {
       const float angle = 2.0f * pi * y / helixPeriod + static_cast<float>(strand) * pi;
       const float z = std::cos(angle);  // 1 nearest
       balls.push_back({60.0f + 40.0f * std::sin(angle), y, z, 10.0f + 3.5f * z,
-                       strand == 0 ? hex(0xF08820) : hex(0x28A8F0)});
+                       strand == 0 ? strandMagenta : strandCyan});
     }
   }
   const std::vector<Ball> pairs = balls;  // strand 0 and strand 1 alternate
@@ -478,9 +488,15 @@ Image makeStrip() {
         if (std::fabs(dy) > 3.0f) continue;
         const float lo = std::min(pairs[i].x, pairs[i + 1].x), hi = std::max(pairs[i].x, pairs[i + 1].x);
         if (px < lo || px > hi) continue;
-        const float shade = 0.5f + 0.3f * (0.5f + 0.5f * std::sin(2.0f * pi * py / helixPeriod));
-        const float edge = 1.0f - smoothstep(1.2f, 2.2f, std::fabs(dy));
-        paint(image, x, y, hex(0xB09060) * shade * (0.4f + 0.6f * edge), 0.3f + 0.7f * edge);
+        // Each rung runs from one strand's colour to the other's and darkens
+        // towards the axis, where the lens centre sits: magnified there it
+        // would smear into a band across the screen.
+        const float across = clamp01((px - pairs[i].x) / (pairs[i + 1].x - pairs[i].x));
+        const float ends = 0.2f + 0.8f * std::pow(std::fabs(2.0f * across - 1.0f), 1.5f);
+        const float shade = (0.4f + 0.25f * (0.5f + 0.5f * std::sin(2.0f * pi * py / helixPeriod))) * ends;
+        const float edge = 1.0f - smoothstep(0.6f, 1.6f, std::fabs(dy));
+        paint(image, x, y, mix(pairs[i].colour, pairs[i + 1].colour, across) * shade * (0.4f + 0.6f * edge),
+              0.3f + 0.7f * edge);
       }
       // Balls from far to near.
       for (const Ball& ball : balls) {
@@ -491,7 +507,7 @@ Image makeStrip() {
         const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
         const float light = clamp01(-0.5f * nx - 0.6f * ny + 0.6f * nz);
         const float depthShade = 0.6f + 0.4f * (ball.z + 1.0f) / 2.0f;
-        Rgb colour = ball.colour * (depthShade * (0.3f + 0.7f * light));
+        Rgb colour = ball.colour * (depthShade * (0.45f + 0.65f * light));
         colour = colour + hex(0xFFFFFF) * (0.6f * std::pow(light, 12.0f));
         const Rgb outline = hex(0x04040A);
         colour = mix(colour, outline, smoothstep(ball.radius - 1.0f, ball.radius + 0.5f, d));

@@ -264,7 +264,7 @@ Writer strokes() {
   Writer w(2 * rowsPerBar);
   w.play(0, kickChannel, note("C-4"), kick, 64);
   w.play(0, fxChannel, note("C-4"), impact, 60);
-  w.play(0, snareChannel, note("C-4"), crash, 40);
+  w.play(0, hatChannel, note("C-4"), crash, 40);  // the roll on the snare channel must not cut it
   w.play(0, bassChannel, note("A-2"), bass, 48);
   w.release(20, bassChannel);
   padChords(w, {mainProgression()[0]}, pad, 28);
@@ -347,7 +347,7 @@ Writer section(int order) {
   if (order <= 19) {
     // The credits: the drums step back, choir and bells.
     const Progression& chords = creditsProgression(order % 2);
-    Writer w = groove(chords, Beat::pulse, BassStyle::held, choir, 40);
+    Writer w = groove(chords, Beat::pulse, BassStyle::held, choir, 46);
     bells(w, chords, 40);
     if (order == 19) buildUp(w, 16);
     return w;
@@ -364,7 +364,8 @@ Writer section(int order) {
     // The panorama: wide and slow, building again towards its end.
     const Progression& chords = panoramaProgression();
     const Beat beat = order < 26 ? Beat::pulse : (order < 30 ? Beat::halfTime : Beat::fourFloor);
-    Writer w = groove(chords, beat, order < 26 ? BassStyle::held : BassStyle::halfTime, order % 2 ? choir : pad, 34);
+    Writer w = groove(chords, beat, order < 26 ? BassStyle::held : BassStyle::halfTime, order % 2 ? choir : pad,
+                       order % 2 ? 42 : 34);  // the choir speaks softer than the pad
     if (order >= 26) {
       melody(w, themeCalm, 36);
       echo(w, themeCalm, 24);
@@ -386,7 +387,7 @@ Writer section(int order) {
   if (order <= 38) {
     // The credits together: the music settles home.
     const Progression& chords = closingProgression();
-    Writer w = groove(chords, Beat::pulse, BassStyle::held, choir, 40);
+    Writer w = groove(chords, Beat::pulse, BassStyle::held, choir, 46);
     if (order == 37) {
       melody(w, themeCalm, 38);
       crashAt(w, 0);

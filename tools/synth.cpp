@@ -107,6 +107,17 @@ Sound decayingTone(float length, int count, Partial partial) {
   return sound;
 }
 
+// Fades the last `fraction` of a one-shot sound to silence, so a sample that
+// is not retriggered before its end stops without a click.
+Sound fadeTail(Sound sound, float fraction) {
+  const size_t length = sound.pcm.size();
+  const size_t fade = static_cast<size_t>(static_cast<float>(length) * fraction);
+  for (size_t i = 0; i < fade; ++i) {
+    sound.pcm[length - 1 - i] *= smoothstep(0.0f, 1.0f, static_cast<float>(i) / static_cast<float>(fade));
+  }
+  return sound;
+}
+
 }  // namespace
 
 Sound synthKick() {
@@ -116,11 +127,13 @@ Sound synthKick() {
     const float t = seconds(i);
     const float frequency = 44.0f + 120.0f * std::exp(-t / 0.035f);
     phase += twoPi * frequency / synthRate;
-    const float body = static_cast<float>(std::sin(phase)) * std::exp(-t / 0.3f);
+    // Short enough that one kick has died away when the next one lands a
+    // beat later, leaving the low end to the bass.
+    const float body = static_cast<float>(std::sin(phase)) * std::exp(-t / 0.17f);
     const float click = noise(static_cast<uint32_t>(i), 1u) * std::exp(-t / 0.002f) * 0.4f;
     sound.pcm.push_back(std::tanh(1.6f * body) + click);
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthSnare() {
@@ -131,9 +144,11 @@ Sound synthSnare() {
     const float tone = (static_cast<float>(std::sin(twoPi * 185.0 * t)) + 0.5f * static_cast<float>(std::sin(twoPi * 330.0 * t))) *
                        std::exp(-t / 0.05f);
     const float rattle = bandpass(filter, noise(static_cast<uint32_t>(i), 2u), 3200.0f, 0.9f) * std::exp(-t / 0.13f);
-    sound.pcm.push_back(0.7f * tone + 1.3f * rattle);
+    // Driven into a soft clip: the hit's body comes up to its first peak, so
+    // the backbeat stands beside the kick instead of behind it.
+    sound.pcm.push_back(std::tanh(1.4f * (0.7f * tone + 1.3f * rattle)));
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthClap() {
@@ -145,9 +160,9 @@ Sound synthClap() {
     for (float burst : {0.0f, 0.011f, 0.022f}) {
       if (t >= burst) envelope += std::exp(-(t - burst) / 0.005f);
     }
-    sound.pcm.push_back(bandpass(filter, noise(static_cast<uint32_t>(i), 3u), 1300.0f, 0.7f) * envelope);
+    sound.pcm.push_back(std::tanh(1.8f * bandpass(filter, noise(static_cast<uint32_t>(i), 3u), 1300.0f, 0.7f) * envelope));
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthHat(float length) {
@@ -163,7 +178,7 @@ Sound synthHat(float length) {
     const float hiss = highpass(second, highpass(first, source, 4200.0f, 1.2f), 4200.0f, 1.2f);
     sound.pcm.push_back(hiss * std::exp(-t / (length * 0.3f)));
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthCrash() {
@@ -179,7 +194,7 @@ Sound synthCrash() {
     const float attack = smoothstep(0.0f, 0.004f, t);
     sound.pcm.push_back((0.6f * hiss + 0.5f * body) * attack * std::exp(-t / 0.6f));
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthImpact() {
@@ -194,7 +209,7 @@ Sound synthImpact() {
     rumble.run(noise(static_cast<uint32_t>(i), 6u), 400.0f, 0.8f, low, band, high);
     sound.pcm.push_back(std::tanh(1.8f * boom) + 0.6f * low * std::exp(-t / 0.35f));
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthRiser() {
@@ -259,14 +274,14 @@ Sound synthBell() {
     sound.pcm.push_back((carrier * std::exp(static_cast<float>(-t) / 0.9f) + shimmer * std::exp(static_cast<float>(-t) / 0.3f)) *
                         smoothstep(0.0f, 0.002f, static_cast<float>(t)));
   }
-  return sound;
+  return fadeTail(sound, 0.15f);
 }
 
 Sound synthPluck() {
-  return decayingTone(1.2f, 40, [](int h, float& amplitude, float& decay) {
+  return fadeTail(decayingTone(1.2f, 40, [](int h, float& amplitude, float& decay) {
     amplitude = 1.0f / (static_cast<float>(h) * (1.0f + static_cast<float>(h * h) / 40.0f));
     decay = 0.5f / (1.0f + 0.35f * static_cast<float>(h));
-  });
+  }), 0.15f);
 }
 
 std::vector<int16_t> toPcm16(const std::vector<float>& pcm, float peak) {

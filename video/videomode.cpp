@@ -62,6 +62,10 @@ void videoSetup() {
   printDialog();
   videoDepth = askDepth();
   consolePrintf("[Videomode %ix%i %ibpp]\n", frameWidth, frameHeight, videoDepth);
+  videoSelectMode();
+}
+
+void videoSelectMode() {
   vbeGetControllerInfo();
   videoMode = findVideoMode(frameWidth, frameHeight, videoDepth);
   if (videoMode == -1) fatalError("Vesa mode not found!");

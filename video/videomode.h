@@ -11,6 +11,11 @@
 // depth is chosen, ends in fatalError too.
 void videoSetup();
 
+// The part of videoSetup after the dialog, for callers that set videoDepth
+// themselves (offline rendering): the controller information, the mode
+// search and the mapping, with the same fatal ends.
+void videoSelectMode();
+
 // The first mode of the list that is width x height in depth (16: red, green
 // and blue mask sizes adding up to 16; 32 and 24: BitsPerPixel), its
 // information left in modeBlock; -1 when none is. Needs the controller

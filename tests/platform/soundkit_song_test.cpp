@@ -115,6 +115,17 @@ TEST(SoundKitSong, WithoutLoopTheSongFallsSilentAtItsLastRow) {
   EXPECT_TRUE(std::all_of(samples.begin() + passFrames * channels, samples.end(), [](int16_t s) { return s == 0; }));
 }
 
+// The steady song's orders start after 0, 4 and 12 rows of 30 ms; it has no
+// order 3, and one pass is 14 rows.
+TEST(SoundKitSong, SecondsToAnOrderPositionAreTheRowsBeforeIt) {
+  SoundError error = soundOk;
+  Song* song = songOpen(xmWrite(testsongs::steadySong()), error);
+  ASSERT_NE(song, nullptr);
+  const std::pair<uint32_t, double> cases[] = {{0, 0.0}, {1, 0.12}, {2, 0.36}, {3, 0.42}, {200, 0.42}};
+  for (const auto& [position, seconds] : cases) EXPECT_NEAR(songSecondsTo(*song, position), seconds, 1e-9) << position;
+  songClose(song);
+}
+
 TEST(SoundKitSong, FailedLoadsGiveNoneAndSayWhy) {
   const std::vector<uint8_t> whole = xmWrite(testsongs::steadySong());
   const size_t patternsStart = 60 + 276;

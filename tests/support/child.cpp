@@ -1,9 +1,13 @@
 // Child processes for the tests that watch the program's way out.
 #include "tests/support/child.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,11 +57,87 @@ ChildRun runInChild(const std::string& keys, const std::function<void()>& body) 
   return run;
 }
 
-ChildRun runCommand(const std::string& command) {
+
+namespace {
+
+[[noreturn]] void execInDirectory(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& directory, const std::vector<std::string>& environment) {
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Reads both until the program closes them or the deadline passes. What the
+// program writes to standard error is passed on to ours as well, so that a
+// sanitizer's report shows in the test's log.
+bool readUntil(int outputFd, int errorFd, std::chrono::steady_clock::time_point deadline, std::string& output,
+               std::string& errors) {
+  pollfd streams[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
+  std::string* texts[2] = {&output, &errors};
+  while (streams[0].fd >= 0 || streams[1].fd >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(streams, 2, static_cast<int>(left.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t got = read(streams[i].fd, chunk, sizeof chunk);
+      if (got <= 0) {
+        streams[i].fd = -1;
+      } else {
+        texts[i]->append(chunk, static_cast<size_t>(got));
+        if (i == 1) std::fwrite(chunk, 1, static_cast<size_t>(got), stderr);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+ChildRun runProgram(const std::string& program, const std::string& directory,
+                    const std::vector<std::string>& environment, const std::vector<TimedKeys>& keys,
+                    int timeoutSeconds, const std::vector<std::string>& arguments) {
+  int keyPipe[2], outputPipe[2], errorPipe[2];
+  if (pipe(keyPipe) != 0 || pipe(outputPipe) != 0 || pipe(errorPipe) != 0) return {};
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(keyPipe[0], STDIN_FILENO);
+    dup2(outputPipe[1], STDOUT_FILENO);
+    dup2(errorPipe[1], STDERR_FILENO);
+    for (int fd : {keyPipe[0], keyPipe[1], outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]}) close(fd);
+    execInDirectory(program, arguments, directory, environment);
+  }
+  close(keyPipe[0]);
+  close(outputPipe[1]);
+  close(errorPipe[1]);
+  // A program that ends early closes its input: writing must not kill us.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::thread typist([&keys, fd = keyPipe[1]] {
+    const auto start = std::chrono::steady_clock::now();
+    for (const TimedKeys& batch : keys) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(batch.afterMilliseconds));
+      if (write(fd, batch.keys.data(), batch.keys.size()) < 0) break;
+    }
+    close(fd);
+  });
   ChildRun run;
-  FILE* const pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  run.output = readAll(fileno(pipe));
-  run.status = statusOf(pclose(pipe));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  if (!readUntil(outputPipe[0], errorPipe[0], deadline, run.output, run.errors)) {
+    kill(child, SIGKILL);
+    run.timedOut = true;
+  }
+  close(outputPipe[0]);
+  close(errorPipe[0]);
+  int waitStatus = 0;
+  waitpid(child, &waitStatus, 0);
+  typist.join();
+  run.status = statusOf(waitStatus);
   return run;
 }

@@ -94,7 +94,7 @@ struct FileCase {
 };
 
 const FileCase files[] = {
-    {"612x200", 367200, 612, 200, false, true},     {"120x600", 216000, 120, 600, false, true},
+    {"612x200", 367200, 612, 200, false, true},     {"120x600", 216000, 120, 600, false, false},
     {"envmap1.raw", 196608, 256, 256, true, false}, {"texture.raw", 196608, 256, 256, true, false},
     {"lens.raw", 196608, 256, 256, true, false},    {"brun.raw", 196608, 256, 256, true, true},
     {"firetwir.raw", 196608, 256, 256, true, true}, {"streg.raw", 192000, 320, 200, true, true},
@@ -162,8 +162,14 @@ TEST_F(PackTest, EnvironmentMapIsBrightInTheMiddleAndDarkAtTheRim) {
 
 TEST_F(PackTest, TexturesPlusTheMapDoNotWashOut) {
   const Picture env = load(fileCase("envmap1.raw"), file("envmap1.raw"));
-  for (const char* name : {"texture.raw", "brun.raw"}) {
-    const Picture texture = load(fileCase(name), file(name));
+  // texture.raw is also shown under the lens, whose feedback settles a flat
+  // area at 64 / (128 - 90) of its value; brun.raw is only shown as drawn.
+  const struct {
+    const char* name;
+    double gain;
+  } cases[] = {{"texture.raw", 64.0 / 38.0}, {"brun.raw", 1.0}};
+  for (const auto& c : cases) {
+    const Picture texture = load(fileCase(c.name), file(c.name));
     // Every texel under every point of the disc, added with saturation: only
     // the highlight may burn out, never the outer part of the disc.
     int white = 0, total = 0, outerWhite = 0;
@@ -174,7 +180,8 @@ TEST_F(PackTest, TexturesPlusTheMapDoNotWashOut) {
             const double r = std::hypot(ex - 128.0, ey - 128.0);
             if (r > 104.0) continue;
             const uint32_t a = texture.at(tx, ty), b = env.at(ex, ey);
-            const bool washed = red(a) + red(b) >= 255 && green(a) + green(b) >= 255 && blue(a) + blue(b) >= 255;
+            const auto burns = [&](int sum) { return std::min(sum, 255) * c.gain >= 255.0; };
+            const bool washed = burns(red(a) + red(b)) && burns(green(a) + green(b)) && burns(blue(a) + blue(b));
             white += washed;
             outerWhite += washed && r > 70.0;
             ++total;
@@ -182,8 +189,8 @@ TEST_F(PackTest, TexturesPlusTheMapDoNotWashOut) {
         }
       }
     }
-    EXPECT_LT(static_cast<double>(white) / total, 0.05) << name;
-    EXPECT_EQ(outerWhite, 0) << name;
+    EXPECT_LT(static_cast<double>(white) / total, 0.05) << c.name << " " << white << " of " << total;
+    EXPECT_EQ(outerWhite, 0) << c.name;
   }
 }
 

@@ -237,14 +237,4 @@ TEST(VideoStart, WindowThatCannotOpenEndsWithTheReason) {
   EXPECT_EQ(run.status, 255);
 }
 
-TEST(VideoProgram, RunsTheDialogAndTheModeSetUpForReal) {
-  const std::string demo = std::string(DEMO_BINARY_DIR) + "/demo";
-  const ChildRun chosen = runCommand("printf 'x\\0332' | SDL_VIDEODRIVER=dummy " + demo + " 2>/dev/null");
-  EXPECT_EQ(chosen.output, dialog + "[Videomode 320x240 16bpp]\n[Zizurove Dudida] closing down.\n");
-  EXPECT_EQ(chosen.status, 0);
-  const ChildRun ended = runCommand("SDL_VIDEODRIVER=dummy " + demo + " </dev/null 2>/dev/null");
-  EXPECT_EQ(ended.output, dialog + "[Zizurove Dudida] closing down.\nError: the input ended before a video mode was chosen\n");
-  EXPECT_EQ(ended.status, 255);
-}
-
 }  // namespace

@@ -1,0 +1,94 @@
+// The start-up order, the normal and the Esc shut-downs, and the credits.
+#include "control/lifecycle.h"
+
+#include <cstdlib>
+
+#include "control/credits.h"
+#include "control/show.h"
+#include "control/songclock.h"
+#include "control/soundfatal.h"
+#include "control/timeline.h"
+#include "engine/tables.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/soundkit.h"
+#include "video/present.h"
+#include "video/videomode.h"
+
+namespace {
+
+// What the lifecycle owns for the whole run. Kept at module level: the Esc
+// shut-down and the fatal exits leave without freeing it.
+struct Lifecycle {
+  Show show;
+  int32_t refreshRate = 0;  // milli-hertz
+  SoundModule* songModule = nullptr;
+};
+Lifecycle lifecycle;
+
+constexpr int32_t fallbackRefreshRate = 70000;
+
+// Without a measured refresh the user decides: Esc (or the input ending)
+// leaves at once, any other key runs the show on 70 ticks a second.
+void settleRefreshRate() {
+  lifecycle.refreshRate = soundRefreshRate();
+  if (lifecycle.refreshRate != 0) return;
+  consolePrintf("Warning! Unable to synchronize to display refresh!\nPress Esc to quit or any other key to continue\n");
+  const int key = keyboardReadKey();
+  if (key == 27 || key == keyEndOfInput) std::exit(0);
+  lifecycle.refreshRate = fallbackRefreshRate;
+}
+
+void startSound() {
+  soundStartup();
+  if (!soundConfigure()) soundFatal();
+  settleRefreshRate();
+  consolePrintf("Initializing MIDAS Digital Audio System\n");
+  if (!soundInit()) soundFatal();
+  consolePrintf("Loading music\n");
+  lifecycle.songModule = soundLoadModule("vexortrk.xm");
+  if (lifecycle.songModule == nullptr) soundFatal();
+  if (!soundSetTimerCallbacks(lifecycle.refreshRate, true, onRefreshTick, nullptr, nullptr)) soundFatal();
+}
+
+// The first shut-down steps, shared by both ends: text mode back, then the
+// song and the sound kit, each failure fatal.
+void stopVideoAndSound() {
+  videoRestoreText();
+  if (!soundStopModule(songPlayHandle)) soundFatal();
+  if (!soundFreeModule(lifecycle.songModule)) soundFatal();
+  if (!soundRemoveTimerCallbacks()) soundFatal();
+  if (!soundClose()) soundFatal();
+}
+
+void normalShutdown(Show& show) {
+  stopVideoAndSound();
+  meshDestroy(show.singleScene.meshes[0]);
+  sceneDestroy(show.singleScene);
+  engineShutdown();
+  videoShutdown();
+  for (const char* line : creditsLines) consolePrintf("%s\n", line);
+}
+
+}  // namespace
+
+int runShow() {
+  Show& show = lifecycle.show;
+  show.workBuffer = std::make_unique<FrameBuffer>();
+  show.sceneTime = 0;
+  videoSetup();
+  engineInit();
+  startSound();
+  showBuild(show);
+  videoStart();
+  songPlayHandle = soundPlayModule(lifecycle.songModule, true);
+  if (songPlayHandle == 0) soundFatal();
+  videoBuffer->fill(0);
+  presentFrame(*videoBuffer);
+  if (runTimeline(show) == TimelineOutcome::escaped) {
+    stopVideoAndSound();
+    return 0;
+  }
+  normalShutdown(show);
+  return 0;
+}

@@ -1,0 +1,25 @@
+// The timeline: the fourteen scenes of the show, keyed to the song's order
+// position, and the generator of the blur radii.
+#pragma once
+
+#include <cstdint>
+
+#include "control/show.h"
+
+// The order position that ends the show: the last scene ends before it.
+inline constexpr uint32_t timelineEndPosition = 39;
+
+enum class TimelineOutcome {
+  songEnded,  // the song passed its last scene's position (or wrapped before it)
+  escaped,    // Esc was pressed, or the user asked to quit (window closed, Ctrl+C)
+};
+
+// Runs the scenes in order, each while songPosition is at most its last
+// position, drawing into show.workBuffer or videoBuffer and presenting
+// videoBuffer. Needs the whole start-up done: the song playing, the ticks
+// counting, the mode set.
+TimelineOutcome runTimeline(Show& show);
+
+// The blur radii's generator: state 1 at program start, never reseeded;
+// state = state * 1103515245 + 12345, result (state >> 16) & 32767.
+uint32_t nextRandom();

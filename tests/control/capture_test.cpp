@@ -1,0 +1,429 @@
+// Capture and the timedemo, run as a user runs them from a directory with the
+// pictures and a short song: the timeline, frames and audio they write, the
+// choice of frames, the depths, determinism, the video, and the option errors.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/capture_frames.h"
+#include "control/picture.h"
+#include "effects/layers.h"
+#include "platform/soundkit_song.h"
+#include "tests/support/child.h"
+#include "tests/support/showdirectory.h"
+#include "video/framebuffer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using showdirectory::ShowDirectory;
+using showdirectory::shortSong;
+
+// 40 orders of 2 rows at 20 ms a row: the show ends when order 39 is read,
+// at 50 ticks a second at tick 78, one row per tick.
+const std::vector<uint8_t> song40 = shortSong(40, 2, 0);
+constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
+
+ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
+                 const std::vector<TimedKeys>& keys = {}) {
+  return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, keys, 300, arguments);
+}
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string fileText(const fs::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+// The ticks of the PNG files in a frames directory.
+std::set<uint32_t> frameTicksIn(const fs::path& frames) {
+  std::set<uint32_t> ticks;
+  if (!fs::exists(frames)) return ticks;
+  for (const auto& entry : fs::directory_iterator(frames)) {
+    const std::string name = entry.path().filename().string();
+    const bool sixDigits = name.size() == 10 && name.ends_with(".png") &&
+                           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
+    EXPECT_TRUE(sixDigits) << name;
+    ticks.insert(static_cast<uint32_t>(std::stoul(name)));
+  }
+  return ticks;
+}
+
+// A PNG read back: its format as the file gives it, and its pixels as RGB.
+struct PngPicture {
+  uint32_t width = 0, height = 0, format = 0;
+  std::vector<uint8_t> rgb;
+};
+
+PngPicture readPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  PngPicture picture;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return picture;
+  }
+  picture = {image.width, image.height, image.format, {}};
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) << path;
+  return picture;
+}
+
+std::vector<uint8_t> frameRgb(const fs::path& directory, uint32_t tick) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%06u.png", tick);
+  const PngPicture picture = readPng(directory / "frames" / name);
+  EXPECT_EQ(picture.width, 320u);
+  EXPECT_EQ(picture.height, 240u);
+  EXPECT_EQ(picture.format, uint32_t{PNG_FORMAT_RGB}) << "8-bit RGB, no alpha, no palette";
+  return picture.rgb;
+}
+
+std::vector<uint8_t> rgbOf(const FrameBuffer& frame) {
+  std::vector<uint8_t> rgb;
+  for (uint32_t pixel : frame) rgb.insert(rgb.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
+  return rgb;
+}
+
+uint32_t little(const std::vector<uint8_t>& bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + i];
+  return value;
+}
+
+// The song as an independent render from its start gives it.
+std::vector<uint8_t> songFrames(const fs::path& songPath, uint64_t frames) {
+  SoundError error = soundOk;
+  Song* song = songLoad(songPath.c_str(), error);
+  EXPECT_NE(song, nullptr);
+  if (song == nullptr) return {};
+  songRestart(*song, true);
+  std::vector<int16_t> samples(frames * 2);
+  songRender(*song, 48000, 2, samples.data(), frames);
+  songClose(song);
+  std::vector<uint8_t> bytes(samples.size() * 2);
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return bytes;
+}
+
+void expectWav(const fs::path& directory, uint64_t frames, const fs::path& songPath) {
+  const std::vector<uint8_t> wav = fileBytes(directory / "audio.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(little(wav, 4, 4), wav.size() - 8);
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(little(wav, 16, 4), 16u);
+  EXPECT_EQ(little(wav, 20, 2), 1u) << "PCM";
+  EXPECT_EQ(little(wav, 22, 2), 2u) << "stereo";
+  EXPECT_EQ(little(wav, 24, 4), 48000u);
+  EXPECT_EQ(little(wav, 28, 4), 192000u);
+  EXPECT_EQ(little(wav, 32, 2), 4u);
+  EXPECT_EQ(little(wav, 34, 2), 16u);
+  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  EXPECT_EQ(little(wav, 40, 4), frames * 4);
+  ASSERT_EQ(wav.size(), 44 + frames * 4);
+  EXPECT_TRUE(std::equal(wav.begin() + 44, wav.end(), songFrames(songPath, frames).begin()))
+      << "the samples are the song's from its start";
+}
+
+// The timeline the song gives at `rate`: tick n reads the row sounding at
+// the song frame n * 48000 / rate (rounded down).
+std::string expectedTimeline(uint32_t lastTick, uint32_t rate) {
+  std::string text = "tick\torder\trow\n";
+  for (uint32_t tick = 0; tick <= lastTick; ++tick) {
+    const uint64_t row = uint64_t{tick} * 48000 / rate / rowFrames;
+    text += std::to_string(tick) + "\t" + std::to_string(row / 2) + "\t" + std::to_string(row % 2) + "\n";
+  }
+  return text;
+}
+
+struct ScreenCase {
+  int depth;
+  std::vector<uint8_t> pixel;  // one pixel's bytes of screen memory
+  std::array<uint8_t, 3> rgb;
+};
+
+TEST(CaptureFrames, ScreenMemoryBecomesRgbWithNarrowChannelsWidenedByTheirTopBits) {
+  const ScreenCase cases[] = {
+      {32, {0x56, 0x34, 0x12, 0xAB}, {0x12, 0x34, 0x56}},  // the top byte carries no colour
+      {24, {0x56, 0x34, 0x12}, {0x12, 0x34, 0x56}},
+      {16, {0xFF, 0xFF}, {255, 255, 255}},
+      {16, {0x00, 0x00}, {0, 0, 0}},
+      {16, {0x00, 0xF8}, {255, 0, 0}},
+      {16, {0xE0, 0x07}, {0, 255, 0}},
+      {16, {0x1F, 0x00}, {0, 0, 255}},
+      {16, {0x10, 0x84}, {132, 130, 132}},  // 16, 32, 16: 128 | 4, 128 | 2, 128 | 4
+      {16, {0x41, 0x08}, {8, 8, 8}},        // 1, 2, 1: 8 | 0, 8 | 0, 8 | 0
+      {16, {0xEF, 0x7B}, {123, 125, 123}},  // 15, 31, 15: 120 | 3, 124 | 1, 120 | 3
+  };
+  for (const ScreenCase& c : cases) {
+    std::vector<uint8_t> screen;
+    for (int i = 0; i < framePixels; ++i) screen.insert(screen.end(), c.pixel.begin(), c.pixel.end());
+    ASSERT_EQ(screen.size(), screenBytes(c.depth));
+    std::vector<uint8_t> rgb(framePixels * 3);
+    screenToRgb(screen.data(), c.depth, rgb.data());
+    for (size_t at : {size_t{0}, rgb.size() - 3}) {
+      EXPECT_EQ((std::array<uint8_t, 3>{rgb[at], rgb[at + 1], rgb[at + 2]}), c.rgb)
+          << c.depth << " bpp, " << int{c.pixel[0]} << " " << int{c.pixel[1]} << ", byte " << at;
+    }
+  }
+}
+
+// At 50 ticks a second tick n reads row n exactly (a tick lasts 960 frames,
+// a row starts on a tick's first frame); at 70 and 33 the row sounding at
+// the tick's frame, rounded down. The keys typed are never read.
+TEST(Capture, WritesTheTimelineEveryFrameAndTheSongForEachTick) {
+  const ShowDirectory show(song40);
+  const struct {
+    uint32_t rate;
+    uint32_t lastTick;  // the first tick whose row is 78, order 39
+  } cases[] = {{50, 78}, {70, 110}, {33, 52}};
+  for (const auto& c : cases) {
+    const fs::path out = show.path / ("capture" + std::to_string(c.rate));
+    const std::vector<std::string> arguments = {"--capture", out.string(), "--rate", std::to_string(c.rate)};
+    const ChildRun run = runDemo(show, arguments, {{0, "\x1b\x1b"}});
+    ASSERT_EQ(run.status, 0) << c.rate << run.errors;
+    EXPECT_NE(run.output.find("capture: ticks 0.." + std::to_string(c.lastTick) + " at " + std::to_string(c.rate) +
+                              " Hz"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(c.lastTick, c.rate)) << c.rate;
+    std::set<uint32_t> all;
+    for (uint32_t tick = 0; tick <= c.lastTick; ++tick) all.insert(tick);
+    EXPECT_EQ(frameTicksIn(out / "frames"), all) << c.rate;
+    expectWav(out, uint64_t{c.lastTick + 1} * 48000 / c.rate, show.path / "vexortrk.xm");
+  }
+}
+
+// Each frame is the screen during its tick. At 50 ticks a second, order 3
+// (scene 2: the strokes band) is read at ticks 6 and 7; the pass that reads
+// it at tick 6 is scene 1's last, which shows nothing, so the band is the
+// frame of ticks 7 and 8 (the pass at tick 8 reads order 4 after drawing).
+TEST(Capture, EachFrameIsWhatTheScreenShowedDuringItsTick) {
+  const ShowDirectory show(song40);
+  const fs::path out = show.path / "capture";
+  ASSERT_EQ(runDemo(show, {"--capture", out.string(), "--rate", "50", "--last", "9"}).status, 0);
+  const fs::path previous = fs::current_path();
+  fs::current_path(show.path);
+  FrameBuffer band{};
+  drawBand(band, loadPicture("streg.raw", 196608, 1));
+  fs::current_path(previous);
+  const std::vector<uint8_t> black(framePixels * 3, 0);
+  for (uint32_t tick : {0, 5, 6}) EXPECT_EQ(frameRgb(out, tick), black) << tick;
+  for (uint32_t tick : {7, 8}) EXPECT_EQ(frameRgb(out, tick), rgbOf(band)) << tick;
+  EXPECT_NE(frameRgb(out, 9), rgbOf(band)) << "the blurred title";
+}
+
+// The screen's depth changes only the presentation: 24 bits give the 32-bit
+// frames' bytes, 16 bits their channels cut to 5:6:5 and widened again.
+TEST(Capture, TheDepthsShowTheSameFrames) {
+  const ShowDirectory show(song40);
+  const std::vector<std::string> choice = {"--rate", "50", "--first", "7", "--last", "40", "--every", "11"};
+  std::vector<fs::path> outs;
+  for (const char* depth : {"32", "24", "16"}) {
+    outs.push_back(show.path / (std::string("capture") + depth));
+    std::vector<std::string> arguments = {"--capture", outs.back().string(), "--depth", depth};
+    arguments.insert(arguments.end(), choice.begin(), choice.end());
+    ASSERT_EQ(runDemo(show, arguments).status, 0) << depth;
+  }
+  const auto widen5 = [](uint8_t v) { return uint8_t((v >> 3) << 3 | (v >> 3) >> 2); };
+  const auto widen6 = [](uint8_t v) { return uint8_t((v >> 2) << 2 | (v >> 2) >> 4); };
+  for (uint32_t tick : {7, 18, 29, 40}) {
+    const std::vector<uint8_t> full = frameRgb(outs[0], tick);
+    EXPECT_EQ(frameRgb(outs[1], tick), full) << tick;
+    std::vector<uint8_t> narrowed = full;
+    for (size_t i = 0; i < narrowed.size(); i += 3) {
+      narrowed[i] = widen5(full[i]);
+      narrowed[i + 1] = widen6(full[i + 1]);
+      narrowed[i + 2] = widen5(full[i + 2]);
+    }
+    EXPECT_EQ(frameRgb(outs[2], tick), narrowed) << tick;
+  }
+}
+
+struct ChoiceCase {
+  std::vector<std::string> arguments;
+  std::set<uint32_t> frames;
+  uint32_t lastTick;  // the timeline's and the audio's end
+};
+
+TEST(Capture, FirstLastAndEveryChooseTheFramesAndLastEndsTheCapture) {
+  const ShowDirectory show(song40);
+  const ChoiceCase cases[] = {
+      {{"--first", "3", "--last", "20", "--every", "4"}, {3, 7, 11, 15, 19}, 20},
+      {{"--first", "70", "--every", "5"}, {70, 75}, 78},
+      {{"--last", "1000", "--first", "77"}, {77, 78}, 78},
+      {{"--first", "200"}, {}, 78},
+      {{"--first", "4", "--last", "4"}, {4}, 4},
+  };
+  int index = 0;
+  for (const ChoiceCase& c : cases) {
+    const fs::path out = show.path / ("capture" + std::to_string(index++));
+    std::vector<std::string> arguments = {"--capture", out.string(), "--rate", "50"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ChildRun run = runDemo(show, arguments);
+    ASSERT_EQ(run.status, 0) << index << run.errors;
+    EXPECT_EQ(frameTicksIn(out / "frames"), c.frames) << index;
+    EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(c.lastTick, 50)) << index;
+    EXPECT_EQ(fs::file_size(out / "audio.wav"), 44 + uint64_t{c.lastTick + 1} * 960 * 4) << index;
+  }
+}
+
+TEST(Capture, TwoCapturesOfTheSameAssetsAreIdentical) {
+  const ShowDirectory show(song40);
+  const fs::path outs[] = {show.path / "first", show.path / "second"};
+  for (const fs::path& out : outs) ASSERT_EQ(runDemo(show, {"--capture", out.string()}).status, 0);
+  for (const char* file : {"timeline.tsv", "audio.wav"}) {
+    EXPECT_EQ(fileBytes(outs[0] / file), fileBytes(outs[1] / file)) << file;
+  }
+  const std::set<uint32_t> ticks = frameTicksIn(outs[0] / "frames");
+  EXPECT_EQ(ticks.size(), 111u);
+  EXPECT_EQ(frameTicksIn(outs[1] / "frames"), ticks);
+  for (const auto& entry : fs::directory_iterator(outs[0] / "frames")) {
+    EXPECT_EQ(fileBytes(entry.path()), fileBytes(outs[1] / "frames" / entry.path().filename())) << entry.path();
+  }
+}
+
+TEST(Capture, BenchRendersTheWholeShowWritingNothing) {
+  const ShowDirectory show(song40);
+  const auto before = std::distance(fs::directory_iterator(show.path), fs::directory_iterator());
+  const ChildRun run = runDemo(show, {"--bench", "--rate", "50"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  // The last line, its figures read back and written again in the same way.
+  const size_t lineStart = run.output.rfind('\n', run.output.size() - 2) + 1;
+  const std::string line = run.output.substr(lineStart);
+  unsigned frames = 0;
+  double seconds = 0, perSecond = 0, realTimes = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "bench: %u frames in %lf s, %lf frames/s, %lf x real time", &frames, &seconds,
+                        &perSecond, &realTimes),
+            4)
+      << line;
+  EXPECT_EQ(frames, 79u);
+  char expected[160];
+  std::snprintf(expected, sizeof expected, "bench: 79 frames in %.2f s, %.0f frames/s, %.1f x real time\n", seconds,
+                perSecond, realTimes);
+  EXPECT_EQ(line, expected);
+  EXPECT_EQ(std::distance(fs::directory_iterator(show.path), fs::directory_iterator()), before);
+}
+
+std::string commandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, got);
+  pclose(pipe);
+  return text;
+}
+
+// A second and a half of show, scaled by 2 to stay quick. With --every 4
+// each frame lasts four ticks, and the last one's reach past the show's end
+// (ticks 76 to 79) still has its audio.
+TEST(Capture, VideoHoldsTheFramesChosenScaledAndTheirAudio) {
+  if (std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "ffmpeg is not installed (make installs it)";
+  }
+  const ShowDirectory show(song40);
+  const struct {
+    const char* every;
+    const char* videoStream;
+    const char* audioStream;
+  } cases[] = {
+      {"1", "codec_name=h264|width=640|height=480|r_frame_rate=50/1|duration=1.580000|nb_read_frames=79",
+       "codec_name=aac|sample_rate=48000|channels=2|r_frame_rate=0/0|duration=1.580000|"},
+      {"4", "codec_name=h264|width=640|height=480|r_frame_rate=25/2|duration=1.600000|nb_read_frames=20",
+       "codec_name=aac|sample_rate=48000|channels=2|r_frame_rate=0/0|duration=1.600000|"},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = show.path / (std::string("capture") + c.every);
+    const fs::path video = show.path / (std::string("show") + c.every + ".mp4");
+    const ChildRun run = runDemo(show, {"--capture", out.string(), "--rate", "50", "--every", c.every, "--video",
+                                        video.string(), "--scale", "2"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_FALSE(fs::exists(out / "frames"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 2) << "timeline.tsv, audio.wav";
+    const std::string streams = commandOutput(
+        "ffprobe -v error -count_frames -show_entries "
+        "stream=codec_name,width,height,nb_read_frames,sample_rate,channels,r_frame_rate,duration -of compact '" +
+        video.string() + "'");
+    EXPECT_NE(streams.find(c.videoStream), std::string::npos) << streams;
+    EXPECT_NE(streams.find(c.audioStream), std::string::npos) << streams;
+  }
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  const char* message;  // part of what standard error says
+};
+
+TEST(Capture, OptionErrorsAreUsageErrors) {
+  const ShowDirectory show(song40);
+  std::ofstream(show.path / "plain file") << "not a directory";
+  const std::string out = (show.path / "capture").string();
+  const UsageCase cases[] = {
+      {{"--capture", out, "--depth", "8"}, "--depth must be 32, 24 or 16"},
+      {{"--capture", out, "--depth", "deep"}, "--depth"},
+      {{"--capture", out, "--rate", "0"}, "--rate must be from 1 to 1000"},
+      {{"--bench", "--rate", "-70"}, "--rate must be from 1 to 1000"},
+      {{"--capture", out, "--first", "9", "--last", "8"}, "--first 9 comes after --last 8"},
+      {{"--capture", out, "--every", "0"}, "--every must be 1 or more"},
+      {{"--capture", out, "--video", "a.mp4", "--scale", "0"}, "--scale must be from 1 to 16"},
+      {{"--first", "3"}, "--first requires --capture"},
+      {{"--capture", out, "--scale", "2"}, "--scale requires --video"},
+      {{"--capture", out, "--bench"}, "excludes"},
+      {{"--depth", "16"}, "--depth and --rate need --capture or --bench"},
+      {{"--capture", ""}, "--capture needs a directory"},
+      {{"--capture", (show.path / "plain file" / "capture").string()}, "cannot make"},
+      {{"--capture", out, "--video", (show.path / "plain file" / "show.mp4").string()}, "cannot write"},
+  };
+  for (const UsageCase& c : cases) {
+    const ChildRun run = runDemo(show, c.arguments);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "") << c.message;
+  }
+}
+
+TEST(Capture, MissingOrBrokenAssetsEndWith255) {
+  const struct {
+    std::vector<uint8_t> song;
+    const char* message;
+  } songs[] = {{std::vector<uint8_t>(4000, 0x5A), "Error: cannot load the song 'vexortrk.xm': File is not a module\n"},
+               {{}, "Error: cannot load the song 'vexortrk.xm': Module file not found\n"}};
+  for (const auto& c : songs) {
+    const ShowDirectory show(c.song, c.song.empty() ? "missing" : "corrupt");
+    if (c.song.empty()) fs::remove(show.path / "vexortrk.xm");
+    const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
+    EXPECT_EQ(run.status, 255) << c.message;
+    EXPECT_EQ(run.errors, c.message);
+  }
+  // As at the show's start-up: the loading line cut short, the closing line
+  // and the reason.
+  const ShowDirectory show(song40, "picture");
+  fs::remove(show.path / "lens.raw");
+  const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(run.output.ends_with(
+      "loading 'lens.raw' (196608 bytes)..\n[Zizurove Dudida] closing down.\n"
+      "Error: cannot open picture 'lens.raw': No such file or directory\n"))
+      << run.output;
+}
+
+}  // namespace
