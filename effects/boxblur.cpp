@@ -69,6 +69,14 @@ Reciprocal16 reciprocalOf(int n) {
   return {};
 }
 
+// The window's sums as a vector loop leaves them: red and blue as the two
+// 16-bit fields of one lane, green in a lane of its own.
+void keepSums(WindowSums& window, int32_t redBlue, int32_t green) {
+  window.red = static_cast<int32_t>(static_cast<uint32_t>(redBlue) >> 16);
+  window.blue = redBlue & 0xFFFF;
+  window.green = green;
+}
+
 // The middle of the row, eight pixels per step. Red and blue travel as two
 // 16-bit fields of one 32-bit lane, green in a lane of its own; the window
 // sums advance by a prefix sum of (pixel entering - pixel leaving) across the
@@ -107,10 +115,7 @@ __attribute__((target("avx2"))) int blurMiddleAvx2(const uint32_t* source, uint3
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + j),
                         _mm256_or_si256(averageRedBlue, _mm256_slli_epi32(averageGreen, 8)));
   }
-  const uint32_t lastRedBlue = static_cast<uint32_t>(_mm256_cvtsi256_si32(carryRedBlue));
-  window.red = static_cast<int32_t>(lastRedBlue >> 16);
-  window.blue = static_cast<int32_t>(lastRedBlue & 0xFFFF);
-  window.green = _mm256_cvtsi256_si32(carryGreen);
+  keepSums(window, _mm256_cvtsi256_si32(carryRedBlue), _mm256_cvtsi256_si32(carryGreen));
   return j;
 }
 
@@ -154,10 +159,7 @@ __attribute__((target("avx512f,avx512bw"))) int blurMiddleAvx512(const uint32_t*
     const __m512i averageGreen = _mm512_srl_epi16(_mm512_mulhi_epu16(sumsGreen, multiplier), shift);
     _mm512_storeu_si512(destination + j, _mm512_or_si512(averageRedBlue, _mm512_slli_epi32(averageGreen, 8)));
   }
-  const uint32_t lastRedBlue = static_cast<uint32_t>(_mm512_cvtsi512_si32(carryRedBlue));
-  window.red = static_cast<int32_t>(lastRedBlue >> 16);
-  window.blue = static_cast<int32_t>(lastRedBlue & 0xFFFF);
-  window.green = _mm512_cvtsi512_si32(carryGreen);
+  keepSums(window, _mm512_cvtsi512_si32(carryRedBlue), _mm512_cvtsi512_si32(carryGreen));
   return j;
 }
 
