@@ -69,6 +69,14 @@ Reciprocal16 reciprocalOf(int n) {
   return {};
 }
 
+// The window's sums as a vector loop leaves them: red and blue as the two
+// 16-bit fields of one lane, green in a lane of its own.
+void keepSums(WindowSums& window, int32_t redBlue, int32_t green) {
+  window.red = static_cast<int32_t>(static_cast<uint32_t>(redBlue) >> 16);
+  window.blue = redBlue & 0xFFFF;
+  window.green = green;
+}
+
 // The middle of the row, eight pixels per step. Red and blue travel as two
 // 16-bit fields of one 32-bit lane, green in a lane of its own; the window
 // sums advance by a prefix sum of (pixel entering - pixel leaving) across the
@@ -107,12 +115,55 @@ __attribute__((target("avx2"))) int blurMiddleAvx2(const uint32_t* source, uint3
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + j),
                         _mm256_or_si256(averageRedBlue, _mm256_slli_epi32(averageGreen, 8)));
   }
-  const uint32_t lastRedBlue = static_cast<uint32_t>(_mm256_cvtsi256_si32(carryRedBlue));
-  window.red = static_cast<int32_t>(lastRedBlue >> 16);
-  window.blue = static_cast<int32_t>(lastRedBlue & 0xFFFF);
-  window.green = _mm256_cvtsi256_si32(carryGreen);
+  keepSums(window, _mm256_cvtsi256_si32(carryRedBlue), _mm256_cvtsi256_si32(carryGreen));
   return j;
 }
+
+// GCC 12 takes the deliberately undefined merge source inside its 512-bit
+// shift and permute intrinsics for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same sixteen pixels per step. Within each 128-bit block the prefix sum
+// takes two byte shifts; each block's total then reaches the blocks after it
+// in two masked lane broadcasts.
+__attribute__((target("avx512f,avx512bw"))) __m512i prefixSum16(__m512i x) {
+  x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 4));
+  x = _mm512_add_epi16(x, _mm512_bslli_epi128(x, 8));
+  const __m512i blockEnds = _mm512_setr_epi32(0, 0, 0, 0, 3, 3, 3, 3, 0, 0, 0, 0, 11, 11, 11, 11);
+  x = _mm512_add_epi16(x, _mm512_maskz_permutexvar_epi32(0xF0F0, blockEnds, x));
+  return _mm512_add_epi16(x, _mm512_maskz_permutexvar_epi32(0xFF00, _mm512_set1_epi32(7), x));
+}
+
+__attribute__((target("avx512f,avx512bw"))) int blurMiddleAvx512(const uint32_t* source, uint32_t* destination,
+                                                               int radius, int j, int end, WindowSums& window,
+                                                               const Reciprocal16& reciprocal) {
+  const __m512i redBlue = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i green = _mm512_set1_epi32(0x000000FF);
+  const __m512i lastLane = _mm512_set1_epi32(15);
+  const __m512i multiplier = _mm512_set1_epi16(static_cast<int16_t>(reciprocal.multiplier));
+  const __m128i shift = _mm_cvtsi32_si128(reciprocal.shift);
+  __m512i carryRedBlue = _mm512_set1_epi32(window.red << 16 | window.blue);
+  __m512i carryGreen = _mm512_set1_epi32(window.green);
+  for (; j + 16 <= end; j += 16) {
+    const __m512i entering = _mm512_loadu_si512(source + j + radius);
+    const __m512i leaving = _mm512_loadu_si512(source + j - radius);
+    __m512i sumsRedBlue = _mm512_sub_epi16(_mm512_and_si512(entering, redBlue), _mm512_and_si512(leaving, redBlue));
+    __m512i sumsGreen = _mm512_sub_epi16(_mm512_and_si512(_mm512_srli_epi32(entering, 8), green),
+                                         _mm512_and_si512(_mm512_srli_epi32(leaving, 8), green));
+    sumsRedBlue = _mm512_add_epi16(prefixSum16(sumsRedBlue), carryRedBlue);
+    sumsGreen = _mm512_add_epi16(prefixSum16(sumsGreen), carryGreen);
+    carryRedBlue = _mm512_permutexvar_epi32(lastLane, sumsRedBlue);
+    carryGreen = _mm512_permutexvar_epi32(lastLane, sumsGreen);
+    const __m512i averageRedBlue = _mm512_srl_epi16(_mm512_mulhi_epu16(sumsRedBlue, multiplier), shift);
+    const __m512i averageGreen = _mm512_srl_epi16(_mm512_mulhi_epu16(sumsGreen, multiplier), shift);
+    _mm512_storeu_si512(destination + j, _mm512_or_si512(averageRedBlue, _mm512_slli_epi32(averageGreen, 8)));
+  }
+  keepSums(window, _mm512_cvtsi512_si32(carryRedBlue), _mm512_cvtsi512_si32(carryGreen));
+  return j;
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -133,6 +184,10 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
   for (; j < middleBegin; ++j) blurStep(source, destination, radius, count, window, j);
   if (radius > 0 && j < middleEnd) {
     const Reciprocal16 reciprocal = reciprocalOf(2 * radius);
+    if (reciprocal.exact && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+      j = blurMiddleAvx512(source, destination, radius, j, middleEnd, window, reciprocal);
+    }
+    // The AVX2 loop also takes the last whole group of eight after the wider one.
     if (reciprocal.exact && __builtin_cpu_supports("avx2")) {
       j = blurMiddleAvx2(source, destination, radius, j, middleEnd, window, reciprocal);
     }

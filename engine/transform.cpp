@@ -2,7 +2,12 @@
 // positions, normals and environment-map coordinates.
 #include "engine/transform.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 
 #include "engine/numeric.h"
 
@@ -59,7 +64,42 @@ float environmentCoordinate(float component) {
   return static_cast<float>(truncToInt32(104.0 * component + 128.0));
 }
 
+// environmentCoordinate of two components at once: a conversion gives
+// INT32_MIN for every value it cannot hold and for NaN, and those take the
+// plain way.
+__m128i environmentPair(float first, float second) {
+  const __m128d components = _mm_setr_pd(first, second);
+  return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(104.0), components), _mm_set1_pd(128.0)));
+}
+
 }  // namespace
+
+// envU and envV lie one after the other, so the six coordinates are worked
+// out in the order they are stored: two per conversion.
+void faceSetEnvironmentCoordinates(Face& face) {
+  static_assert(offsetof(Face, envV) == offsetof(Face, envU) + 3 * sizeof(float));
+  const Vertex& c0 = *face.corner[0];
+  const Vertex& c1 = *face.corner[1];
+  const Vertex& c2 = *face.corner[2];
+  const __m128i first = _mm_unpacklo_epi64(environmentPair(c0.nx, c1.nx), environmentPair(c2.nx, c0.ny));
+  const __m128i last = environmentPair(c1.ny, c2.ny);
+  const __m128i lowest = _mm_set1_epi32(std::numeric_limits<int32_t>::min());
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi32(first, lowest), _mm_cmpeq_epi32(last, lowest))) != 0) {
+    faceSetEnvironmentCoordinatesReference(face);
+    return;
+  }
+  float coordinates[6];
+  _mm_storeu_ps(coordinates, _mm_cvtepi32_ps(first));
+  _mm_storel_pi(reinterpret_cast<__m64*>(coordinates + 4), _mm_cvtepi32_ps(last));
+  std::memcpy(reinterpret_cast<unsigned char*>(&face) + offsetof(Face, envU), coordinates, sizeof coordinates);
+}
+
+void faceSetEnvironmentCoordinatesReference(Face& face) {
+  for (int k = 0; k < 3; ++k) {
+    face.envU[k] = environmentCoordinate(face.corner[k]->nx);
+    face.envV[k] = environmentCoordinate(face.corner[k]->ny);
+  }
+}
 
 void meshResolveFaces(Mesh& mesh) {
   for (int32_t i = 0; i < mesh.faceCount; ++i) {
@@ -89,11 +129,5 @@ void meshComputeNormals(Mesh& mesh) {
   clearVertexNormals(mesh);
   for (int32_t i = 0; i < mesh.faceCount; ++i) computeFaceNormal(mesh.faces[i]);
   averageVertexNormals(mesh);
-  for (int32_t i = 0; i < mesh.faceCount; ++i) {
-    Face& face = mesh.faces[i];
-    for (int k = 0; k < 3; ++k) {
-      face.envU[k] = environmentCoordinate(face.corner[k]->nx);
-      face.envV[k] = environmentCoordinate(face.corner[k]->ny);
-    }
-  }
+  for (int32_t i = 0; i < mesh.faceCount; ++i) faceSetEnvironmentCoordinates(mesh.faces[i]);
 }

@@ -1,7 +1,8 @@
 // Textured triangles: the three fillers over the shared row walk, and their
 // spans. Each kind of span has one row routine written twice, a plain pixel
 // loop and an AVX2 loop of eight pixels per step, picked once per triangle
-// (or per call of a span) by what the processor has.
+// (or per call of a span) by what the processor has. Triangles near the
+// screen take the AVX-512 walk where there is one.
 #include "raster/texturefill.h"
 
 #include <immintrin.h>
@@ -9,7 +10,10 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/tables.h"
 #include "raster/blendpixel.h"
+#include "raster/texturefill_avx512.h"
+#include "raster/texturespans.h"
 #include "raster/trianglewalk.h"
 
 namespace {
@@ -17,28 +21,13 @@ namespace {
 using trianglewalk::TriangleCorner;
 using trianglewalk::walkTexturedTriangle;
 
-enum class SpanKind { Texture, Shaded, Envmap };
-
-// u, v (and eu, ev for the environment map) in 20.12.
-template <SpanKind kind>
-constexpr int attributeCount = kind == SpanKind::Envmap ? 4 : 2;
-
-template <SpanKind kind>
-using Attributes = std::array<int32_t, attributeCount<kind>>;
+using namespace texturespans;
 
 // Attributes as the loops step them: unsigned, so that stepping wraps modulo
 // 2^32 instead of overflowing. Every fetch reads only bits 12..27, which the
 // wrap leaves as they are.
 template <SpanKind kind>
 using Stepped = std::array<uint32_t, attributeCount<kind>>;
-
-// What a span reads besides its attributes.
-struct Sources {
-  const uint32_t* texture = nullptr;
-  const uint32_t* environment = nullptr;
-  const BlendTable* table = nullptr;
-  uint32_t grey = 0;  // the light level in every channel
-};
 
 // The columns of a span left after clipping: first .. past - 1, and how many
 // columns the start moved right.
@@ -120,10 +109,6 @@ void rowPlain(FrameBuffer& frame, int32_t start, int32_t end, int32_t y, const A
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-__m256i laneNumbers() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-
-__m256i broadcast(uint32_t value) { return _mm256_set1_epi32(static_cast<int32_t>(value)); }
-
 __m256i wrappedIndex8(__m256i u, __m256i v) {
   return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(0xFF00)),
                          _mm256_and_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xFF)));
@@ -132,35 +117,6 @@ __m256i wrappedIndex8(__m256i u, __m256i v) {
 __m256i runningIndex8(__m256i u, __m256i v) {
   const __m256i row = _mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(0xFF00));
   return _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(u, 12)), _mm256_set1_epi32(0xFFFF));
-}
-
-// A gather merges into its destination register, so it waits for whatever
-// last wrote that register: left to itself the compiler reuses one from the
-// previous group of eight and chains every group to the one before. A zero
-// source breaks the chain; the compiler drops it when it can see the mask is
-// all ones, so the mask is hidden from it.
-__m256i gather8(const int32_t* base, __m256i index) {
-  __m256i everyLane = _mm256_set1_epi32(-1);
-  asm("" : "+x"(everyLane));
-  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, index, everyLane, 4);
-}
-
-__m256i fetch8(const uint32_t* picture, __m256i index) {
-  return gather8(reinterpret_cast<const int32_t*>(picture), index);
-}
-
-// blendPixel on eight pixel pairs.
-__m256i blendPixels8(const BlendTable& table, __m256i first, __m256i second) {
-  const __m256i high = _mm256_set1_epi32(0xFF00);
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  const auto entries = [&](__m256i firstChannel, __m256i secondChannel) {
-    const __m256i index = _mm256_or_si256(_mm256_and_si256(firstChannel, high), _mm256_and_si256(secondChannel, low));
-    return gather8(table.data(), index);
-  };
-  const __m256i red = entries(_mm256_srli_epi32(first, 8), _mm256_srli_epi32(second, 16));
-  const __m256i green = entries(first, _mm256_srli_epi32(second, 8));
-  const __m256i blue = entries(_mm256_slli_epi32(first, 8), second);
-  return _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(red, 16), _mm256_slli_epi32(green, 8)), blue);
 }
 
 // Each attribute for eight consecutive columns.
@@ -242,6 +198,7 @@ __attribute__((target("avx2"), flatten)) void fillTriangleAvx2(const TriangleCor
 template <SpanKind kind>
 void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
                   const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
+  if (hasAvx512Walk() && fillNearTriangleAvx512<kind>(c0, c1, c2, frame, in)) return;
   if (__builtin_cpu_supports("avx2")) {
     fillTriangleAvx2<kind>(c0, c1, c2, frame, in);
   } else {
@@ -310,5 +267,6 @@ void fillTriangleTextureEnvmap(int32_t x0, int32_t y0, int32_t u0, int32_t v0, i
                                FrameBuffer& frame, const uint32_t* texture,
                                const BlendTable& table, const uint32_t* environment) {
   fillTriangle<SpanKind::Envmap>({x0, y0, {u0, v0, eu0, ev0}}, {x1, y1, {u1, v1, eu1, ev1}},
-                                 {x2, y2, {u2, v2, eu2, ev2}}, frame, {texture, environment, &table});
+                                 {x2, y2, {u2, v2, eu2, ev2}}, frame,
+                                 {texture, environment, &table, 0, &table == blendAdd});
 }

@@ -2,6 +2,8 @@
 // to screen memory.
 #include "video/present.h"
 
+#include <immintrin.h>
+
 #include <cstring>
 
 #include "platform/display.h"
@@ -32,6 +34,17 @@ uint32_t pack565(uint32_t pixel) {
   return ((pixel >> 8) & 0xF800u) | ((pixel >> 5) & 0x07E0u) | ((pixel >> 3) & 0x001Fu);
 }
 
+// pack565 of four pixels in the low halves of their lanes, each sign-extended
+// into the whole lane so that a signed pack keeps its bits.
+__m128i packed565Four(const uint32_t* source) {
+  const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  const __m128i red = _mm_and_si128(_mm_srli_epi32(pixels, 8), _mm_set1_epi32(0xF800));
+  const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, 5), _mm_set1_epi32(0x07E0));
+  const __m128i blue = _mm_and_si128(_mm_srli_epi32(pixels, 3), _mm_set1_epi32(0x001F));
+  const __m128i word = _mm_or_si128(_mm_or_si128(red, green), blue);
+  return _mm_srai_epi32(_mm_slli_epi32(word, 16), 16);
+}
+
 }  // namespace
 
 void copyPixels(int count, const uint32_t* source, uint8_t* destination) {
@@ -41,17 +54,62 @@ void copyPixels(int count, const uint32_t* source, uint8_t* destination) {
   }
 }
 
-void packPixels16(int count, const uint32_t* source, uint8_t* destination) {
+void packPixels16Reference(int count, const uint32_t* source, uint8_t* destination) {
   for (int i = 0; i < count; i += 4) {
     storeAt(destination + i * 2, pack565(source[i]) | pack565(source[i + 1]) << 16);
     storeAt(destination + i * 2 + 4, pack565(source[i + 2]) | pack565(source[i + 3]) << 16);
   }
 }
 
-void packPixels24(int count, const uint32_t* source, uint8_t* destination) {
+// Eight pixels per step (SSE2, which every x86-64 has); the last group of four
+// goes the plain way.
+void packPixels16(int count, const uint32_t* source, uint8_t* destination) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i words = _mm_packs_epi32(packed565Four(source + i), packed565Four(source + i + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 2), words);
+  }
+  packPixels16Reference(count - i, source + i, destination + i * 2);
+}
+
+void packPixels24Reference(int count, const uint32_t* source, uint8_t* destination) {
   for (int i = 0; i < count; ++i) {
     storeAt(destination + i * 3, static_cast<uint16_t>(source[i]));
     storeAt(destination + i * 3 + 2, static_cast<uint8_t>(source[i] >> 16));
+  }
+}
+
+namespace {
+
+// Four pixels' low three bytes in the first 12 bytes, zeros after.
+__attribute__((target("ssse3"))) __m128i packed888Four(const uint32_t* source) {
+  const __m128i dropTopBytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)), dropTopBytes);
+}
+
+// Sixteen pixels per step: each group of four loses its top bytes in one
+// shuffle, and the four groups of 12 bytes are laid end to end into three
+// 16-byte stores. The pixels after the last whole step go the plain way.
+__attribute__((target("ssse3"))) void packPixels24Ssse3(int count, const uint32_t* source, uint8_t* destination) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i a = packed888Four(source + i), b = packed888Four(source + i + 4);
+    const __m128i c = packed888Four(source + i + 8), d = packed888Four(source + i + 12);
+    uint8_t* out = destination + i * 3;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  packPixels24Reference(count - i, source + i, destination + i * 3);
+}
+
+}  // namespace
+
+void packPixels24(int count, const uint32_t* source, uint8_t* destination) {
+  if (__builtin_cpu_supports("ssse3")) {
+    packPixels24Ssse3(count, source, destination);
+  } else {
+    packPixels24Reference(count, source, destination);
   }
 }
 

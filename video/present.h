@@ -25,9 +25,19 @@ void presentFrame(const FrameBuffer& frame);
 // Copies count pixels unchanged, 16 bytes per step; count is a multiple of 4.
 void copyPixels(int count, const uint32_t* source, uint8_t* destination);
 
-// Packs count pixels into little-endian 5:6:5 words, 4 pixels per step as two
-// 32-bit stores; count is a multiple of 4. Channels are truncated.
+// Packs count pixels into little-endian 5:6:5 words; count is a multiple of
+// 4. Channels are truncated. Exactly count * 2 bytes, in increasing address
+// order.
 void packPixels16(int count, const uint32_t* source, uint8_t* destination);
 
-// Writes count pixels as 3 bytes each (blue, green, red), dropping the top byte.
+// The same 4 pixels per step as two 32-bit stores: the oracle for
+// packPixels16's vector loop.
+void packPixels16Reference(int count, const uint32_t* source, uint8_t* destination);
+
+// Writes count pixels as 3 bytes each (blue, green, red), dropping the top
+// byte; exactly count * 3 bytes, in increasing address order.
 void packPixels24(int count, const uint32_t* source, uint8_t* destination);
+
+// The same one pixel at a time, a 2-byte and a 1-byte store each: the oracle
+// for packPixels24's vector loop.
+void packPixels24Reference(int count, const uint32_t* source, uint8_t* destination);

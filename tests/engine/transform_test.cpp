@@ -1,4 +1,7 @@
 // Transform and lighting: the mesh matrix, face and vertex normals, environment coordinates.
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/shapes.h"
@@ -148,6 +151,30 @@ TEST_F(TransformTest, SphereNormalsPointInwards) {
       ASSERT_GE(mesh.faces[f].envU[k], 24.0f);
       ASSERT_LE(mesh.faces[f].envU[k], 232.0f);
     }
+  }
+}
+
+// The vector environment coordinates against the plain ones, bit for bit:
+// unit normals, components far outside -1..1 (saturating), infinities and NaN.
+TEST(EnvironmentCoordinates, VectorMatchesThePlainOne) {
+  const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0e7f, -2.0e7f, 3.0e38f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(special)) - 1), odds(0, 9);
+  Vertex vertices[3] = {};
+  Face fast{}, plain{};
+  for (int n = 0; n < 20000; ++n) {
+    for (int k = 0; k < 3; ++k) {
+      vertices[k].nx = odds(random) == 0 ? special[pick(random)] : unit(random);
+      vertices[k].ny = odds(random) == 0 ? special[pick(random)] : unit(random);
+      fast.corner[k] = plain.corner[k] = &vertices[k];
+    }
+    faceSetEnvironmentCoordinates(fast);
+    faceSetEnvironmentCoordinatesReference(plain);
+    ASSERT_EQ(std::memcmp(fast.envU, plain.envU, sizeof fast.envU), 0) << "face " << n;
+    ASSERT_EQ(std::memcmp(fast.envV, plain.envV, sizeof fast.envV), 0) << "face " << n;
   }
 }
 

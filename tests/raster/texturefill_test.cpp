@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "raster/texturefill.h"
+#include "tests/engine/enginetest.h"
 #include "raster/trianglewalk.h"
 #include "rasterfixtures.h"
 
@@ -418,57 +420,149 @@ TEST(TexturedSpan, ChannelsCombined) {
   }
 }
 
-// The vector spans against the plain ones, bit for bit: random triangles
-// across and beyond the screen drawn by each filler and by the same walk
-// handing its rows to the plain spans, then random spans over the whole
-// 32-bit range of their attributes.
-TEST(TexturedSpan, VectorSpansMatchThePlainOnes) {
-  std::mt19937 random(12345);
+// Pictures of random texels up to `largest`, a lopsided table, light 77.
+Inputs noiseInputs(std::mt19937& random, uint32_t largest) {
   Inputs in;
-  std::uniform_int_distribution<uint32_t> anyPixel(0, 0x00FFFFFF);
-  for (auto& p : in.texture) p = anyPixel(random);
-  for (auto& p : in.environment) p = anyPixel(random);
+  std::uniform_int_distribution<uint32_t> anyTexel(0, largest);
+  for (auto& p : in.texture) p = anyTexel(random);
+  for (auto& p : in.environment) p = anyTexel(random);
   in.table = tableOf(mostlyFirst);
   in.light = 77;
-  const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+  return in;
+}
 
+// The fast fillers against the plain walk and spans, bit for bit, for every
+// kind of triangle the fast paths tell apart: small ones like the show's, ones
+// cut by the screen's edges, rows wider than 255 columns, attributes far
+// beyond the picture, corners at either side of the limit of the 32-bit walk
+// (2^18), far off the screen, and flat ones. Each is drawn by each filler with
+// a lopsided table and with the engine's saturating add table.
+class FastFillers : public EngineTest {};
+
+TEST_F(FastFillers, MatchThePlainWalk) {
+  std::mt19937 random(12345);
+  const Inputs in = noiseInputs(random, 0xFFFFFFFF);
+  const auto between = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+  constexpr int32_t limit = 1 << 18;
+  using Corners = std::array<TriangleCorner<4>, 3>;
+  struct Family {
+    const char* name;
+    int count;
+    std::function<Corners()> triangle;
+  };
+  int32_t centreX = 0, centreY = 0;
+  const auto around = [&](int32_t reach, int32_t attributeLo, int32_t attributeHi) {
+    return TriangleCorner<4>{centreX + between(-reach, reach), centreY + between(-reach, reach),
+                             {between(attributeLo, attributeHi), between(attributeLo, attributeHi),
+                              between(attributeLo, attributeHi), between(attributeLo, attributeHi)}};
+  };
+  const auto threeAround = [&](int32_t reach, int32_t attributeLo, int32_t attributeHi) {
+    return Corners{around(reach, attributeLo, attributeHi), around(reach, attributeLo, attributeHi),
+                   around(reach, attributeLo, attributeHi)};
+  };
+  const Family families[] = {
+      {"small, on the screen", 400, [&] { return threeAround(12, 0, 255); }},
+      {"cut by the screen's edges", 300, [&] { return threeAround(60, 0, 255); }},
+      {"rows wider than 255", 30, [&] { return threeAround(400, 0, 255); }},
+      {"a row across the screen", 30,
+       [&] {
+         Corners c = threeAround(100, 0, 255);
+         c[0].x = between(0, 20);
+         c[1].x = between(frameWidth - 20, frameWidth - 1);
+         c[1].y = c[0].y + between(0, 2);
+         c[2].x = between(0, frameWidth - 1);
+         c[2].y = c[0].y + between(40, 200);
+         return c;
+       }},
+      {"attributes beyond the picture", 100, [&] { return threeAround(40, -limit + 1, limit - 1); }},
+      {"a corner value at the limit", 60,
+       [&] {
+         Corners c = threeAround(30, 0, 255);
+         TriangleCorner<4>& corner = c[between(0, 2)];
+         const int32_t edge = between(0, 1) ? limit - 1 + between(0, 1) : -limit + between(0, 1);
+         (between(0, 1) ? corner.x : between(0, 1) ? corner.y : corner.attribute[between(0, 3)]) = edge;
+         return c;
+       }},
+      {"far off", 20, [&] { return threeAround(1 << 30, INT32_MIN / 2, INT32_MAX / 2); }},
+      {"flat", 100,
+       [&] {
+         Corners c = threeAround(30, 0, 255);
+         for (auto& corner : c) corner.y = centreY;
+         return c;
+       }},
+      // The truncated steps of the lower edges can make them cross just above
+      // the bottom corner, so the other edge becomes the left one.
+      {"middle corner next to the long edge", 200,
+       [&] {
+         Corners c = threeAround(40, 0, 255);
+         const int32_t t = between(0, 100);
+         c[1].x = c[0].x + (c[2].x - c[0].x) * t / 100 + between(-1, 1);
+         c[1].y = c[0].y + (c[2].y - c[0].y) * t / 100;
+         std::shuffle(c.begin(), c.end(), random);
+         return c;
+       }},
+  };
   auto fast = frameOf(), plain = frameOf();
-  for (int n = 0; n < 1000; ++n) {
-    // Mostly small triangles, some spanning the screen and beyond.
-    const int32_t centreX = between(-100, 420), centreY = between(-100, 340), reach = between(1, 400);
-    TriangleCorner<4> c[3];
-    for (auto& corner : c) {
-      corner = {centreX + between(-reach, reach), centreY + between(-reach, reach),
-                {between(-300, 600), between(-300, 600), between(0, 255), between(0, 255)}};
+  for (const Family& family : families) {
+    for (int n = 0; n < family.count; ++n) {
+      centreX = between(-20, 340);
+      centreY = between(-20, 260);
+      const Corners c = family.triangle();
+      // Each filler into both frames, compared before the next one can cover
+      // its pixels.
+      const auto compare = [&](const char* filler, const auto& drawFast, const auto& plainSpan) {
+        drawFast();
+        walkTexturedTriangle<4>(c[0], c[1], c[2], plainSpan);
+        ASSERT_TRUE(*fast == *plain) << filler << ", " << family.name << ", triangle " << n;
+      };
+      compare(
+          "texture",
+          [&] {
+            fillTriangleTexture(c[0].x, c[0].y, c[0].attribute[0], c[0].attribute[1], c[1].x, c[1].y,
+                                c[1].attribute[0], c[1].attribute[1], c[2].x, c[2].y, c[2].attribute[0],
+                                c[2].attribute[1], *fast, in.texture.data());
+          },
+          [&](int32_t start, const auto& a, int32_t end, int32_t y, const auto& g) {
+            fillSpanTextureReference(start, a[0], a[1], end, y, in.texture.data(), *plain, g[0], g[1]);
+          });
+      for (const BlendTable* blend : {in.table.get(), blendAdd}) {
+        compare(
+            blend == blendAdd ? "shaded, saturating add" : "shaded",
+            [&] {
+              fillTriangleTextureShaded(c[0].x, c[0].y, c[0].attribute[0], c[0].attribute[1], c[1].x, c[1].y,
+                                        c[1].attribute[0], c[1].attribute[1], c[2].x, c[2].y, c[2].attribute[0],
+                                        c[2].attribute[1], *fast, in.environment.data(), *blend, in.light);
+            },
+            [&](int32_t start, const auto& a, int32_t end, int32_t y, const auto& g) {
+              fillSpanTextureShadedReference(start, a[0], a[1], end, y, in.environment.data(), *plain, g[0], g[1],
+                                             *blend, in.light);
+            });
+        compare(
+            blend == blendAdd ? "envmap, saturating add" : "envmap",
+            [&] {
+              fillTriangleTextureEnvmap(c[0].x, c[0].y, c[0].attribute[0], c[0].attribute[1], c[0].attribute[2],
+                                        c[0].attribute[3], c[1].x, c[1].y, c[1].attribute[0], c[1].attribute[1],
+                                        c[1].attribute[2], c[1].attribute[3], c[2].x, c[2].y, c[2].attribute[0],
+                                        c[2].attribute[1], c[2].attribute[2], c[2].attribute[3], *fast,
+                                        in.texture.data(), *blend, in.environment.data());
+            },
+            [&](int32_t start, const auto& a, int32_t end, int32_t y, const auto& g) {
+              fillSpanTextureEnvmapReference(start, a[0], a[1], a[2], a[3], end, y, in.texture.data(), *plain,
+                                             g[0], g[1], g[2], g[3], *blend, in.environment.data());
+            });
+      }
+      if (HasFailure()) return;
     }
-    fillTriangleTexture(c[0].x, c[0].y, c[0].attribute[0], c[0].attribute[1], c[1].x, c[1].y, c[1].attribute[0],
-                        c[1].attribute[1], c[2].x, c[2].y, c[2].attribute[0], c[2].attribute[1], *fast,
-                        in.texture.data());
-    fillTriangleTextureShaded(c[0].x, c[0].y, c[0].attribute[0], c[0].attribute[1], c[1].x, c[1].y,
-                              c[1].attribute[0], c[1].attribute[1], c[2].x, c[2].y, c[2].attribute[0],
-                              c[2].attribute[1], *fast, in.environment.data(), *in.table, in.light);
-    fillTriangleTextureEnvmap(c[0].x, c[0].y, c[0].attribute[0], c[0].attribute[1], c[0].attribute[2],
-                              c[0].attribute[3], c[1].x, c[1].y, c[1].attribute[0], c[1].attribute[1],
-                              c[1].attribute[2], c[1].attribute[3], c[2].x, c[2].y, c[2].attribute[0],
-                              c[2].attribute[1], c[2].attribute[2], c[2].attribute[3], *fast, in.texture.data(),
-                              *in.table, in.environment.data());
-    walkTexturedTriangle<4>(c[0], c[1], c[2], [&](int32_t start, const auto& a, int32_t end, int32_t y,
-                                                  const auto& g) {
-      fillSpanTextureReference(start, a[0], a[1], end, y, in.texture.data(), *plain, g[0], g[1]);
-    });
-    walkTexturedTriangle<4>(c[0], c[1], c[2], [&](int32_t start, const auto& a, int32_t end, int32_t y,
-                                                  const auto& g) {
-      fillSpanTextureShadedReference(start, a[0], a[1], end, y, in.environment.data(), *plain, g[0], g[1],
-                                     *in.table, in.light);
-    });
-    walkTexturedTriangle<4>(c[0], c[1], c[2], [&](int32_t start, const auto& a, int32_t end, int32_t y,
-                                                  const auto& g) {
-      fillSpanTextureEnvmapReference(start, a[0], a[1], a[2], a[3], end, y, in.texture.data(), *plain, g[0],
-                                     g[1], g[2], g[3], *in.table, in.environment.data());
-    });
-    ASSERT_TRUE(*fast == *plain) << "triangle " << n;
   }
+}
 
+// The vector spans against the plain ones, bit for bit, over the whole 32-bit
+// range of their attributes.
+TEST(TexturedSpan, VectorSpansMatchThePlainOnes) {
+  std::mt19937 random(12345);
+  const Inputs in = noiseInputs(random, 0x00FFFFFF);
+  const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+  auto fast = frameOf(), plain = frameOf();
   const auto anyValue = [&] { return static_cast<int32_t>(random()); };
   for (int n = 0; n < 10000; ++n) {
     const int32_t start = between(-1000, 330), end = between(-20, 1000), y = between(-2, 241);

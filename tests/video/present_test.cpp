@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "video/present.h"
@@ -107,6 +108,38 @@ TEST_F(PresentFixture, Depth16PacksTruncated565Words) {
   }
   EXPECT_EQ(word16(count), 0x0821);
   EXPECT_TRUE(untouchedFrom(153600));
+}
+
+// The vector packings against the plain ones, byte for byte, for random
+// pixels and every count up to a few steps (so every length of the plain
+// tail), each written at every offset within 16 bytes; none writes past
+// count * bytes per pixel.
+TEST(PackPixels, VectorPackingsMatchThePlainOnes) {
+  using Pack = void (*)(int, const uint32_t*, uint8_t*);
+  struct Case {
+    const char* name;
+    Pack fast, plain;
+    int bytesPerPixel, countStep;
+  };
+  const Case cases[] = {{"24 bits", packPixels24, packPixels24Reference, 3, 1},
+                        {"16 bits", packPixels16, packPixels16Reference, 2, 4}};
+  std::mt19937 random(24);
+  std::vector<uint32_t> pixels(framePixels);
+  for (auto& p : pixels) p = random();
+  for (const Case& c : cases) {
+    for (int count = 0; count <= 72; count += c.countStep) {
+      for (int offset = 0; offset < 16; ++offset) {
+        std::vector<uint8_t> fast(offset + count * c.bytesPerPixel + guardSize, guardByte), plain = fast;
+        c.fast(count, pixels.data() + count, fast.data() + offset);
+        c.plain(count, pixels.data() + count, plain.data() + offset);
+        ASSERT_EQ(fast, plain) << c.name << ", count " << count << " offset " << offset;
+      }
+    }
+    std::vector<uint8_t> fast(framePixels * c.bytesPerPixel + guardSize, guardByte), plain = fast;
+    c.fast(framePixels, pixels.data(), fast.data());
+    c.plain(framePixels, pixels.data(), plain.data());
+    EXPECT_EQ(fast, plain) << c.name;
+  }
 }
 
 TEST_F(PresentFixture, UnknownDepthWritesNothing) {
