@@ -128,6 +128,9 @@ Song* songOpen(const std::vector<uint8_t>& file, SoundError& error) {
     error = openError == OPENMPT_ERROR_OUT_OF_MEMORY ? soundErrorOutOfMemory : soundErrorNotModule;
     return nullptr;
   }
+  // The player's default dither draws fresh noise on every run; without it
+  // the same song renders to the same samples, which offline rendering needs.
+  openmpt_module_ctl_set_integer(module, "dither", 0);
   Song* song = new (std::nothrow) Song;
   if (song == nullptr) {
     openmpt_module_destroy(module);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,7 +21,8 @@ inline const char* const pictureNames[] = {"612x200",  "120x600",      "envmap1.
 
 // A song of `orders` order positions, each a pattern of `rows` rows at
 // 20 ms a row (speed 2 at 250 BPM: 960 frames a row at 48 kHz), so a whole
-// show lasts seconds.
+// show lasts seconds. A tone starts on every pattern's first row, so its
+// audio is not silence.
 inline std::vector<uint8_t> shortSong(int orders, int rows, int restart) {
   XmSong song;
   song.channels = 2;
@@ -28,6 +30,14 @@ inline std::vector<uint8_t> shortSong(int orders, int rows, int restart) {
   song.bpm = 250;
   song.restart = restart;
   song.patterns.push_back(xmPatternCreate(rows, song.channels));
+  xmCell(song.patterns[0], song.channels, 0, 0) = {49, 1, 0, 0, 0};
+  XmInstrument tone;
+  XmSample wave;
+  for (int i = 0; i < 256; ++i) wave.frames.push_back(static_cast<int16_t>(9000 * std::sin(i * 0.0245437)));
+  wave.loop = XmLoop::forward;
+  wave.loopLength = 256;
+  tone.samples.push_back(wave);
+  song.instruments.push_back(tone);
   song.orders.assign(static_cast<size_t>(orders), 0);
   return xmWrite(song);
 }
