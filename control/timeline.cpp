@@ -6,7 +6,6 @@
 #include "control/timeline.h"
 
 #include <cmath>
-#include <iterator>
 
 #include "control/songclock.h"
 #include "effects/boxblur.h"
@@ -206,13 +205,9 @@ bool creditsTogetherFrame(Show& show) {
   return true;
 }
 
-struct SceneScript {
-  uint32_t lastPosition;     // the scene repeats while songPosition <= this
-  void (*setUp)(Show&);      // runs once before the first test of the bound; may be null
-  bool (*frame)(Show&);      // false: Esc ended the show
-};
+}  // namespace
 
-constexpr SceneScript scenes[] = {
+const SceneScript timelineScenes[timelineSceneCount] = {
     {2, nullptr, blackFrame},
     {3, nullptr, strokesFrame},
     {4, title2SetUp, titleFrame},
@@ -228,10 +223,6 @@ constexpr SceneScript scenes[] = {
     {36, lensPairSetUp, lensPairFrame},
     {38, nullptr, creditsTogetherFrame},
 };
-static_assert(std::size(scenes) == 14);
-static_assert(scenes[13].lastPosition + 1 == timelineEndPosition);
-
-}  // namespace
 
 uint32_t nextRandom() {
   timeline.randomState = timeline.randomState * 1103515245u + 12345u;
@@ -243,7 +234,7 @@ uint32_t nextRandom() {
 // does, and a song that wraps to its restart position before the last scene
 // is over, which would otherwise hold the scenes that never test Esc forever.
 TimelineOutcome runTimeline(Show& show) {
-  for (const SceneScript& scene : scenes) {
+  for (const SceneScript& scene : timelineScenes) {
     if (scene.setUp != nullptr) scene.setUp(show);
     while (songPosition <= scene.lastPosition) {
       if (!scene.frame(show) || keyboardQuitRequested()) return TimelineOutcome::escaped;

@@ -14,6 +14,19 @@ enum class TimelineOutcome {
   escaped,    // Esc was pressed, or the user asked to quit (window closed, Ctrl+C)
 };
 
+// One scene of the show: its frame repeats while songPosition is at most
+// lastPosition; its set-up runs once before the bound is first tested.
+struct SceneScript {
+  uint32_t lastPosition;
+  void (*setUp)(Show&);  // may be null
+  bool (*frame)(Show&);  // false: Esc ended the show in the middle of the frame
+};
+
+// The fourteen scenes in playing order. The benchmarks time each scene's
+// frame on its own with them.
+inline constexpr int timelineSceneCount = 14;
+extern const SceneScript timelineScenes[timelineSceneCount];
+
 // Runs the scenes in order, each while songPosition is at most its last
 // position, drawing into show.workBuffer or videoBuffer and presenting
 // videoBuffer. Needs the whole start-up done: the song playing, the ticks

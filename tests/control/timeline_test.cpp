@@ -176,4 +176,9 @@ TEST_F(TimelineFixture, TheSongWrappingEndsTheShowTheNormalWay) {
   EXPECT_EQ(wrap.positionsAtTickEnds, (std::vector<uint32_t>{17, 17, 17, 17, 17, 3}));
 }
 
+// Capture and the timedemo stop at the position after the last scene's.
+TEST(TimelineScenes, TheLastSceneEndsWhereTheShowEnds) {
+  EXPECT_EQ(timelineScenes[timelineSceneCount - 1].lastPosition + 1, timelineEndPosition);
+}
+
 }  // namespace
