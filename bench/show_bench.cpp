@@ -1,5 +1,5 @@
 // Every scene's frame on its own: the show built as start-up builds it, the
-// scenes' set-ups run up to the scene, then its frame repeated (drawn,
+// scenes' set-ups run up to the scene, then its frames in turn (drawn,
 // blurred, lensed and presented into screen memory) on a clock that holds
 // the song at the scene's first order position, in each depth.
 #include <benchmark/benchmark.h>
@@ -52,38 +52,50 @@ void buildQuietly(Show& show) {
   close(saved);
 }
 
-ShowBench& showBench() {
-  if (bench != nullptr) return *bench;
-  bench = new ShowBench;
-  keyboardUseInput(-1);
-  std::filesystem::current_path(std::filesystem::path(DEMO_BINARY_DIR) / "assets");
-  displaySelectBackend(DisplayBackend::memory);
-  videoDepth = 32;
-  videoSelectMode();
-  videoStart();
-  engineInit();
-  bench->show.workBuffer = std::make_unique<FrameBuffer>();
-  buildQuietly(bench->show);
-  songClockUseVirtual(&heldClock);
-  return *bench;
+// The screen, the engine's tables and the held clock, once per process.
+void startOnce() {
+  static const bool started = [] {
+    keyboardUseInput(-1);
+    std::filesystem::current_path(std::filesystem::path(DEMO_BINARY_DIR) / "assets");
+    displaySelectBackend(DisplayBackend::memory);
+    videoDepth = 32;
+    videoSelectMode();
+    videoStart();
+    engineInit();
+    songClockUseVirtual(&heldClock);
+    return true;
+  }();
+  (void)started;
 }
 
-// Runs the set-ups the show runs before the scene's first frame, once each,
-// so benchmarks taken in scene order see the objects as the show does.
-void arriveAt(ShowBench& state, int scene) {
-  if (state.scenesSetUp > scene) return;
-  for (; state.scenesSetUp <= scene; ++state.scenesSetUp) {
-    const SceneScript& script = timelineScenes[state.scenesSetUp];
-    if (script.setUp != nullptr) script.setUp(state.show);
+// The show as start-up leaves it, before any scene's set-up.
+void buildShow() {
+  delete bench;
+  bench = new ShowBench;
+  bench->show.workBuffer = std::make_unique<FrameBuffer>();
+  buildQuietly(bench->show);
+}
+
+// Brings the show to the scene's first frame: the set-ups the show runs before
+// it, once each, and the scene time and song position of that frame. A later
+// scene's set-up changes objects an earlier scene uses (the pair's meshes and
+// edges), so going back to an earlier scene builds the show afresh. Every
+// call starts at the first frame, so repetitions time the same frames.
+ShowBench& arriveAt(int scene) {
+  startOnce();
+  if (bench == nullptr || bench->scenesSetUp > scene + 1) buildShow();
+  for (; bench->scenesSetUp <= scene; ++bench->scenesSetUp) {
+    const SceneScript& script = timelineScenes[bench->scenesSetUp];
+    if (script.setUp != nullptr) script.setUp(bench->show);
   }
-  state.show.sceneTime = sceneTimeAtStart[scene];
-  state.position = scene == 0 ? 0 : timelineScenes[scene - 1].lastPosition + 1;
+  bench->show.sceneTime = sceneTimeAtStart[scene];
+  bench->position = scene == 0 ? 0 : timelineScenes[scene - 1].lastPosition + 1;
+  return *bench;
 }
 
 void BM_SceneFrame(benchmark::State& state) {
   const int scene = static_cast<int>(state.range(0)) - 1;
-  ShowBench& show = showBench();
-  arriveAt(show, scene);
+  ShowBench& show = arriveAt(scene);
   videoDepth = static_cast<uint8_t>(state.range(1));
   const SceneScript& script = timelineScenes[scene];
   for (auto _ : state) {
@@ -92,9 +104,26 @@ void BM_SceneFrame(benchmark::State& state) {
   }
   videoDepth = 32;
 }
-BENCHMARK(BM_SceneFrame)
-    ->ArgNames({"scene", "bpp"})
-    ->ArgsProduct({benchmark::CreateDenseRange(1, timelineSceneCount, 1), {32, 24, 16}})
-    ->Unit(benchmark::kMicrosecond);
+// Each repetition plays the scene's whole run of frames once, one frame per
+// tick as the show does: the song holds each order position for 480 ticks.
+// The objects turn from frame to frame, so a fixed run of frames keeps the
+// work the same from one repetition and one build to the next.
+int64_t framesOf(int scene) {
+  const uint32_t first = scene == 0 ? 0 : timelineScenes[scene - 1].lastPosition + 1;
+  return (timelineScenes[scene].lastPosition - first + 1) * int64_t{480};
+}
+
+const bool sceneFramesRegistered = [] {
+  for (int depth : {32, 24, 16}) {
+    for (int scene = 0; scene < timelineSceneCount; ++scene) {
+      benchmark::RegisterBenchmark("BM_SceneFrame", BM_SceneFrame)
+          ->ArgNames({"scene", "bpp"})
+          ->Args({scene + 1, depth})
+          ->Iterations(framesOf(scene))
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

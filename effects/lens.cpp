@@ -1,10 +1,11 @@
 // The lens: two source tables built in double, then four in-place passes.
 #include "effects/lens.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cassert>
+
+#include "effects/lens_avx512.h"
+#include "effects/lensmix.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ uint32_t mixPixel(uint32_t own, uint32_t source) {
   return mixChannel(own, source, 16) | mixChannel(own, source, 8) | mixChannel(own, source, 0);
 }
 
-// The same mix for all three channels at once, in 16-bit lanes: 64 * 255 +
-// 90 * 255 still fits an unsigned lane, the shift brings every lane below
-// 2^9, and the unsigned saturation of the pack is the clamp to 255. The top
-// lane's weights are 0, so bits 24-31 come out 0.
-uint32_t mixPixelSse2(uint32_t own, uint32_t source) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ownWeight = _mm_setr_epi16(64, 64, 64, 0, 0, 0, 0, 0);
-  const __m128i sourceWeight = _mm_setr_epi16(90, 90, 90, 0, 0, 0, 0, 0);
-  const __m128i ownLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(own)), zero);
-  const __m128i sourceLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
-  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(ownLanes, ownWeight), _mm_mullo_epi16(sourceLanes, sourceWeight));
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 7), zero)));
-}
-
 // One row of a quarter, from column first outward to column 0 or to column
 // 319. Each source is read at the moment of its pixel's turn: it may be a
 // pixel this very loop has just written.
@@ -70,8 +57,10 @@ void mixRowRightward(const Lens& lens, uint32_t* frame, int y, int first) {
   for (int x = first; x <= lastColumn; ++x) row[x] = mix(row[x], sourceRow[lens.columnSource[x]]);
 }
 
+using RowWalk = void (*)(const Lens& lens, uint32_t* frame, int y, int first);
+
 // The four quarters, each from the centre outward, in their fixed order.
-template <uint32_t (*mix)(uint32_t, uint32_t)>
+template <RowWalk leftward, RowWalk rightward>
 void drawQuarters(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
   assert(centreX >= 0 && centreX < frameWidth && centreY >= 0 && centreY < frameHeight);
   assert(lens.columnSource.size() == frameWidth && lens.rowOffset.size() == frameWidth);
@@ -82,10 +71,10 @@ void drawQuarters(Lens& lens, FrameBuffer& frame, float strength, float centreX,
   const int x1 = static_cast<int>(centreX + 1);
   const int y1 = static_cast<int>(centreY + 1);
   uint32_t* pixels = frame.data();
-  for (int y = y0; y >= 0; --y) mixRowLeftward<mix>(lens, pixels, y, x0);
-  for (int y = y0; y >= 0; --y) mixRowRightward<mix>(lens, pixels, y, x1);
-  for (int y = y1; y <= lastRow; ++y) mixRowLeftward<mix>(lens, pixels, y, x0);
-  for (int y = y1; y <= lastRow; ++y) mixRowRightward<mix>(lens, pixels, y, x1);
+  for (int y = y0; y >= 0; --y) leftward(lens, pixels, y, x0);
+  for (int y = y0; y >= 0; --y) rightward(lens, pixels, y, x1);
+  for (int y = y1; y <= lastRow; ++y) leftward(lens, pixels, y, x0);
+  for (int y = y1; y <= lastRow; ++y) rightward(lens, pixels, y, x1);
 }
 
 }  // namespace
@@ -96,9 +85,13 @@ void lensCreate(Lens& lens) {
 }
 
 void lensDraw(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
-  drawQuarters<mixPixelSse2>(lens, frame, strength, centreX, centreY);
+  if (hasAvx512Lens()) {
+    drawQuarters<lensRowLeftwardAvx512, lensRowRightwardAvx512>(lens, frame, strength, centreX, centreY);
+  } else {
+    drawQuarters<mixRowLeftward<lensMixPixel>, mixRowRightward<lensMixPixel>>(lens, frame, strength, centreX, centreY);
+  }
 }
 
 void lensDrawReference(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
-  drawQuarters<mixPixel>(lens, frame, strength, centreX, centreY);
+  drawQuarters<mixRowLeftward<mixPixel>, mixRowRightward<mixPixel>>(lens, frame, strength, centreX, centreY);
 }

@@ -1,8 +1,10 @@
-// The line filter table and the anti-aliased line walk.
+// The line filter table and the anti-aliased line walk, plain and dispatched.
 #include "raster/lineaa.h"
 
 #include <cmath>
-#include <cstdlib>
+
+#include "raster/lineaa_avx512.h"
+#include "raster/linewalk.h"
 
 namespace {
 
@@ -16,8 +18,6 @@ int32_t mixChannel(uint32_t screen, int32_t line, int32_t weight) {
   return (static_cast<int32_t>(screen) * (255 - weight) + line * weight) >> 8;
 }
 
-// Coordinates are 64-bit: the walk and a pixel's neighbours can step past
-// the 32-bit range from corners near its ends.
 void blendLinePixel(FrameBuffer& frame, int64_t x, int64_t y, const LineColour& colour, int32_t weight) {
   if (x < 0 || x >= frameWidth || y < 0 || y >= frameHeight) return;
   uint32_t& pixel = frame[static_cast<size_t>(y * frameWidth + x)];
@@ -26,12 +26,6 @@ void blendLinePixel(FrameBuffer& frame, int64_t x, int64_t y, const LineColour& 
   const int32_t blue = mixChannel(pixel & 255, colour.blue, weight);
   pixel = static_cast<uint32_t>((red << 16) + (green << 8) + blue);
 }
-
-// The table index of a pixel at a perpendicular offset (in pixels) from the
-// line: the offset in 1/128 pixel, truncated. The walk keeps every offset
-// below 1.5 pixel, so the index below 192; only rounding on a line tens of
-// millions of pixels long could make it 192, still inside the table.
-int32_t filterIndex(double offset) { return static_cast<int32_t>(std::fabs(offset) * 128.0); }
 
 }  // namespace
 
@@ -45,39 +39,33 @@ void buildLineFilter(int32_t width, int32_t* table) {
 
 void drawLineAA(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuffer& frame,
                 int32_t red, int32_t green, int32_t blue, const int32_t* table) {
-  const LineColour colour{red, green, blue};
-  const int64_t dx = std::llabs(int64_t{x1} - x0);
-  const int64_t dy = std::llabs(int64_t{y1} - y0);
-  const int64_t sx = x1 >= x0 ? 1 : -1;
-  const int64_t sy = y1 >= y0 ? 1 : -1;
-  const bool xMajor = !(dy > dx);
-  const int64_t major = xMajor ? dx : dy;
-  const int64_t minor = xMajor ? dy : dx;
-  // One step along each axis, as a move in x and y.
-  const int64_t majorX = xMajor ? sx : 0, majorY = xMajor ? 0 : sy;
-  const int64_t minorX = xMajor ? 0 : sx, minorY = xMajor ? sy : 0;
+  if (hasAvx512Lines() && drawNearLineAvx512(x0, y0, x1, y1, frame, red, green, blue, table)) return;
+  drawLineAAReference(x0, y0, x1, y1, frame, red, green, blue, table);
+}
 
+void drawLineAAReference(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuffer& frame,
+                         int32_t red, int32_t green, int32_t blue, const int32_t* table) {
+  const LineColour colour{red, green, blue};
+  const LineWalk walk = lineWalkOf(x0, y0, x1, y1);
+  const int64_t major = walk.major, minor = walk.minor;
   int64_t decision = 2 * minor - major;
   int64_t offsetNumerator = 0;  // the centre pixel's signed offset times 2 * length
-  const double inverse = 1.0 / (2.0 * std::sqrt(static_cast<double>(major) * major + static_cast<double>(minor) * minor));
-  // The offset of a pixel one step across from a centre pixel on the line.
-  const double across = 2.0 * major * inverse;
   int64_t x = x0, y = y0;
   for (int64_t count = major; count > 0; --count) {
-    const double offset = offsetNumerator * inverse;
+    const double offset = offsetNumerator * walk.inverse;
     blendLinePixel(frame, x, y, colour, table[filterIndex(offset)]);
-    blendLinePixel(frame, x + minorX, y + minorY, colour, table[filterIndex(across - offset)]);
-    blendLinePixel(frame, x - minorX, y - minorY, colour, table[filterIndex(across + offset)]);
+    blendLinePixel(frame, x + walk.minorX, y + walk.minorY, colour, table[filterIndex(walk.across - offset)]);
+    blendLinePixel(frame, x - walk.minorX, y - walk.minorY, colour, table[filterIndex(walk.across + offset)]);
     if (decision <= 0) {
       offsetNumerator = decision + major;
       decision += 2 * minor;
     } else {
       offsetNumerator = decision - major;
       decision += 2 * minor - 2 * major;
-      x += minorX;
-      y += minorY;
+      x += walk.minorX;
+      y += walk.minorY;
     }
-    x += majorX;
-    y += majorY;
+    x += walk.majorX;
+    y += walk.majorY;
   }
 }

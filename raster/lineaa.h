@@ -19,5 +19,11 @@ void buildLineFilter(int32_t width, int32_t* table);
 // blended per step, c' = (c * (255 - w) + k * w) >> 8 per channel with k the
 // line's channel (0..255) and w the filter table's weight. Pixels off the
 // screen are skipped one by one. Bits 24-31 of a blended pixel become 0.
+// Weights must be 0..255. Allocates nothing.
 void drawLineAA(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuffer& frame,
                 int32_t red, int32_t green, int32_t blue, const int32_t* table);
+
+// The same line walked one step and one pixel at a time: the oracle for
+// drawLineAA.
+void drawLineAAReference(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuffer& frame,
+                         int32_t red, int32_t green, int32_t blue, const int32_t* table);

@@ -1,5 +1,5 @@
 // The lens: the mix and its clamp, the source tables, the order of the four
-// quarters, and the fast mix against the plain one.
+// quarters, and the fast lens against the plain one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,11 +154,12 @@ TEST_F(LensTest, SourceTablesTruncateInDoubleAndClamp) {
   }
 }
 
-// The fast mix must give the plain version's bits: noise and a white frame
-// (every channel at its clamp) over the timeline's strengths and beyond, at
-// centres across the frame and on its edges, each call on the last's output.
-TEST_F(LensTest, FastMixMatchesThePlainVersion) {
-  const float strengths[] = {-1.5f, -0.01f, 0.0f, 0.02f, 0.1f, 0.25f, 0.5f, 0.6f, 0.75f, 0.99f, 1.0f, 1.7f};
+// The fast lens (vector mix, rows in blocks, rows that read themselves) must
+// give the plain version's bits: noise and a white frame (every channel at
+// its clamp) over the timeline's strengths and beyond, at centres across the
+// frame and on its edges, each call on the last's output.
+TEST_F(LensTest, FastLensMatchesThePlainVersion) {
+  const float strengths[] = {-1.5f, -0.01f, 0.0f, 0.02f, 0.1f, 0.18f, 0.25f, 0.5f, 0.6f, 0.75f, 0.99f, 1.0f, 1.7f};
   const float centres[][2] = {{0, 0}, {260, 120}, {66, 86}, {160.3f, 180.9f}, {319.99f, 239.99f}, {0, 239}};
   Lens reference;
   lensCreate(reference);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <map>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -185,6 +186,60 @@ TEST(LineAA, DrawsNothing) {
     auto frame = frameOf();
     drawLineAA(c.x0, c.y0, c.x1, c.y1, *frame, 255, 255, 255, filter.data());
     EXPECT_EQ(touchedCount(*frame), 0) << c.name;
+  }
+}
+
+struct LineEnds {
+  int32_t x0, y0, x1, y1;
+};
+
+// Short lines in and around the screen as objects' edges draw them, long ones
+// through and out of it, every direction from a point near the left edge
+// (each octant, the diagonals, the axes, and no length at all), and lines at
+// and just beyond the reach of the vector walk.
+std::vector<LineEnds> linesEverywhere() {
+  std::mt19937 random(11);
+  auto within = [&](int low, int high) { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+  std::vector<LineEnds> lines;
+  for (int i = 0; i < 4000; ++i) {
+    const int32_t x = within(-40, 360), y = within(-40, 280), reach = within(0, 40);
+    lines.push_back({x, y, x + within(-reach, reach), y + within(-reach, reach)});
+  }
+  for (int i = 0; i < 200; ++i) lines.push_back({within(-3000, 3300), within(-3000, 3300), within(-200, 500), within(-200, 500)});
+  for (int dx = -9; dx <= 9; ++dx) {
+    for (int dy = -9; dy <= 9; ++dy) lines.push_back({1, 120 + dx, 1 + 3 * dx, 120 + dx + 3 * dy});
+  }
+  const LineEnds reach[] = {
+      {-8192, 7, 320, 7}, {8192, -8192, -8192, 8192}, {100, 8192, 101, -8192}, {8192, 239, 0, 0},
+      {8193, 100, 310, 100}, {0, -8193, 5, 200}, {-8193, -8193, -8180, -8170},
+  };
+  lines.insert(lines.end(), std::begin(reach), std::end(reach));
+  return lines;
+}
+
+// The dispatched walk must give the plain walk's bits, line after line over a
+// frame of noise (top bytes set), with the Gaussian filter and with weights
+// at random.
+TEST(LineAA, MatchesThePlainWalk) {
+  std::mt19937 random(5);
+  std::vector<int32_t> randomWeights(256);
+  for (int32_t& weight : randomWeights) weight = static_cast<int32_t>(random() % 256);
+  const std::vector<int32_t> filters[] = {gaussianFilter(), randomWeights};
+  const std::vector<LineEnds> lines = linesEverywhere();
+  for (const auto& filter : filters) {
+    auto expected = frameOf();
+    for (uint32_t& pixel : *expected) pixel = random();
+    auto actual = std::make_unique<FrameBuffer>(*expected);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const LineEnds& l = lines[i];
+      const auto colour = static_cast<int32_t>(random() & 0xFFFFFF);
+      const int32_t red = colour >> 16, green = (colour >> 8) & 255, blue = colour & 255;
+      drawLineAAReference(l.x0, l.y0, l.x1, l.y1, *expected, red, green, blue, filter.data());
+      drawLineAA(l.x0, l.y0, l.x1, l.y1, *actual, red, green, blue, filter.data());
+      if (i % 64 == 63 || i + 1 == lines.size()) {
+        ASSERT_EQ(*actual, *expected) << "within the 64 lines up to " << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
+      }
+    }
   }
 }
 
