@@ -1,12 +1,13 @@
 // The lens's rows sixteen pixels at a time: the sources gathered, the sixteen
-// mixes done together, the results stored.
+// mixes done together, the results stored; rows that read themselves walked
+// four abreast.
 //
 // A row only ever changes itself, so when its source row is another one every
 // source stays as it was for the whole row, and any sixteen pixels may be
 // mixed together. When a row reads itself, a pixel may read one that the walk
 // has just mixed: what earlier blocks wrote is already stored, and what the
-// walk has not reached yet is read unchanged either way; only reads of
-// pixels mixed earlier in the same block need more (see mixBlock).
+// walk has not reached yet is read unchanged either way; only a block with a
+// pixel that reads one mixed earlier in the same block goes pixel by pixel.
 #include "effects/lens_avx512.h"
 
 #include <immintrin.h>
@@ -55,49 +56,91 @@ __mmask16 readsMixedInBlock(__m512i columns, int first, bool rightward) {
   return inBlock & mixedEarlier;
 }
 
-// Mixes columns first .. first + 15 of row as the walk would, pixel after
-// pixel in its direction. Every pixel is first mixed with its source as it
-// stands before the block. The pixels that read one the block mixes earlier
-// then take that pixel's result, and are mixed again, until nothing changes:
-// those reads only ever point the walk's way back, so the results settle,
-// one link of the longest chain per round, on the walk's own.
-void mixBlock(const Lens& lens, uint32_t* row, const uint32_t* sourceRow, int first, bool rightward) {
+// Mixes columns first .. first + 15 of row, none of which reads a pixel the
+// others mix.
+void mixBlock(const Lens& lens, uint32_t* row, const uint32_t* sourceRow, int first) {
   const __m512i columns = _mm512_loadu_si512(lens.columnSource.data() + first);
-  const __m512i own = _mm512_loadu_si512(row + first);
-  const __m512i before = _mm512_i32gather_epi32(columns, sourceRow, 4);
-  __m512i mixed = mixSixteen(own, before);
-  const __mmask16 chained = row == sourceRow ? readsMixedInBlock(columns, first, rightward) : 0;
-  if (chained != 0) {
-    const __m512i lane = _mm512_sub_epi32(columns, _mm512_set1_epi32(first));
-    for (int round = 1; round < blockWidth; ++round) {
-      const __m512i again = mixSixteen(own, _mm512_mask_permutexvar_epi32(before, chained, lane, mixed));
-      if (_mm512_cmpneq_epi32_mask(again, mixed) == 0) break;
-      mixed = again;
-    }
-  }
-  _mm512_storeu_si512(row + first, mixed);
+  const __m512i sources = _mm512_i32gather_epi32(columns, sourceRow, 4);
+  _mm512_storeu_si512(row + first, mixSixteen(_mm512_loadu_si512(row + first), sources));
 }
 
-void mixPixel(const Lens& lens, uint32_t* row, const uint32_t* sourceRow, int x) {
-  row[x] = lensMixPixel(row[x], sourceRow[lens.columnSource[x]]);
+// Rows walked side by side: either one row, or up to four that each read only
+// themselves. Such rows never read each other, so walking them column by
+// column together gives what walking them one after the other gives, and
+// their pixel-by-pixel stretches (each pixel reading the one just mixed, a
+// chain of dependent steps) overlap in the processor instead of waiting.
+constexpr int groupLimit = 4;
+
+struct RowGroup {
+  uint32_t* rows[groupLimit];
+  const uint32_t* sources[groupLimit];
+  int count = 0;
+};
+
+bool readsItself(const Lens& lens, int y) { return lens.rowOffset[y] == y * frameWidth; }
+
+void addRow(RowGroup& group, const Lens& lens, uint32_t* frame, int y) {
+  group.rows[group.count] = frame + y * frameWidth;
+  group.sources[group.count] = frame + lens.rowOffset[y];
+  ++group.count;
+}
+
+void mixColumn(const Lens& lens, const RowGroup& group, int x) {
+  const int32_t column = lens.columnSource[x];
+  for (int r = 0; r < group.count; ++r) group.rows[r][x] = lensMixPixel(group.rows[r][x], group.sources[r][column]);
+}
+
+// The block of columns first .. first + 15 in every row of the group: at once
+// where no pixel reads one the block mixes before it, else column by column
+// in the walk's order. The columns read are the same in every row.
+template <bool rightward>
+void mixGroupBlock(const Lens& lens, const RowGroup& group, int first) {
+  const bool ownRows = group.rows[0] == group.sources[0];
+  const __m512i columns = _mm512_loadu_si512(lens.columnSource.data() + first);
+  if (!ownRows || readsMixedInBlock(columns, first, rightward) == 0) {
+    for (int r = 0; r < group.count; ++r) mixBlock(lens, group.rows[r], group.sources[r], first);
+  } else if (rightward) {
+    for (int x = first; x < first + blockWidth; ++x) mixColumn(lens, group, x);
+  } else {
+    for (int x = first + blockWidth - 1; x >= first; --x) mixColumn(lens, group, x);
+  }
+}
+
+template <bool rightward>
+void walkGroup(const Lens& lens, const RowGroup& group, int first) {
+  int x = first;
+  if (rightward) {
+    for (; x + blockWidth - 1 <= lastColumn; x += blockWidth) mixGroupBlock<true>(lens, group, x);
+    for (; x <= lastColumn; ++x) mixColumn(lens, group, x);
+  } else {
+    for (; x >= blockWidth - 1; x -= blockWidth) mixGroupBlock<false>(lens, group, x - blockWidth + 1);
+    for (; x >= 0; --x) mixColumn(lens, group, x);
+  }
+}
+
+template <bool rightward>
+void walkQuarter(const Lens& lens, uint32_t* frame, int from, int step, int count, int first) {
+  for (int i = 0; i < count;) {
+    RowGroup group;
+    const int y = from + i++ * step;
+    addRow(group, lens, frame, y);
+    if (readsItself(lens, y)) {
+      while (group.count < groupLimit && i < count && readsItself(lens, from + i * step)) {
+        addRow(group, lens, frame, from + i++ * step);
+      }
+    }
+    walkGroup<rightward>(lens, group, first);
+  }
 }
 
 }  // namespace
 
-void lensRowLeftwardAvx512(const Lens& lens, uint32_t* frame, int y, int first) {
-  uint32_t* row = frame + y * frameWidth;
-  const uint32_t* sourceRow = frame + lens.rowOffset[y];
-  int x = first;
-  for (; x >= blockWidth - 1; x -= blockWidth) mixBlock(lens, row, sourceRow, x - blockWidth + 1, false);
-  for (; x >= 0; --x) mixPixel(lens, row, sourceRow, x);
+void lensQuarterLeftwardAvx512(const Lens& lens, uint32_t* frame, int from, int step, int count, int first) {
+  walkQuarter<false>(lens, frame, from, step, count, first);
 }
 
-void lensRowRightwardAvx512(const Lens& lens, uint32_t* frame, int y, int first) {
-  uint32_t* row = frame + y * frameWidth;
-  const uint32_t* sourceRow = frame + lens.rowOffset[y];
-  int x = first;
-  for (; x + blockWidth - 1 <= lastColumn; x += blockWidth) mixBlock(lens, row, sourceRow, x, true);
-  for (; x <= lastColumn; ++x) mixPixel(lens, row, sourceRow, x);
+void lensQuarterRightwardAvx512(const Lens& lens, uint32_t* frame, int from, int step, int count, int first) {
+  walkQuarter<true>(lens, frame, from, step, count, first);
 }
 
 #pragma GCC diagnostic pop
