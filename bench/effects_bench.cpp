@@ -34,20 +34,27 @@ void finishFrame(benchmark::State& state, FrameBuffer& frame) {
   state.SetItemsProcessed(state.iterations() * framePixels);
 }
 
-// Strength in hundredths, then the centre: the timeline's strip scene and its
-// wandering lens at mid-screen. The frame is lensed again and again in place;
-// the pixel loop does not branch on the pixels, so their drift costs nothing.
+// Strength in hundredths, then the centre: the timeline's strip scene, its
+// wandering lens at mid-screen, and that lens at its weakest low on the
+// screen, where the most rows read themselves. Each iteration lenses the same
+// noise, copied in first (the copy, about one memcpy, is in the figure): a
+// frame lensed again and again turns white, and rows whose pixels read the
+// ones just mixed then settle unrealistically fast.
 void BM_LensDraw(benchmark::State& state) {
   Lens lens;
   lensCreate(lens);
-  auto frame = noiseFrame();
+  const auto noise = noiseFrame();
+  auto frame = std::make_unique<FrameBuffer>();
   const float strength = static_cast<float>(state.range(0)) / 100.0f;
   const auto centreX = static_cast<float>(state.range(1));
   const auto centreY = static_cast<float>(state.range(2));
-  for (auto _ : state) lensDraw(lens, *frame, strength, centreX, centreY);
+  for (auto _ : state) {
+    *frame = *noise;
+    lensDraw(lens, *frame, strength, centreX, centreY);
+  }
   finishFrame(state, *frame);
 }
-BENCHMARK(BM_LensDraw)->Args({50, 260, 120})->Args({10, 160, 120})->Args({75, 66, 86});
+BENCHMARK(BM_LensDraw)->Args({50, 260, 120})->Args({10, 160, 120})->Args({75, 66, 86})->Args({2, 160, 200});
 
 // One layer per iteration, drawn from a noise picture of pictureSize pixels.
 template <typename Draw>

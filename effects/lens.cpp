@@ -57,10 +57,17 @@ void mixRowRightward(const Lens& lens, uint32_t* frame, int y, int first) {
   for (int x = first; x <= lastColumn; ++x) row[x] = mix(row[x], sourceRow[lens.columnSource[x]]);
 }
 
-using RowWalk = void (*)(const Lens& lens, uint32_t* frame, int y, int first);
+// count rows from row from, step (1 or -1) apart, each walked from column
+// first outward.
+using QuarterWalk = void (*)(const Lens& lens, uint32_t* frame, int from, int step, int count, int first);
+
+template <void (*walkRow)(const Lens&, uint32_t*, int, int)>
+void eachRow(const Lens& lens, uint32_t* frame, int from, int step, int count, int first) {
+  for (int i = 0; i < count; ++i) walkRow(lens, frame, from + i * step, first);
+}
 
 // The four quarters, each from the centre outward, in their fixed order.
-template <RowWalk leftward, RowWalk rightward>
+template <QuarterWalk leftward, QuarterWalk rightward>
 void drawQuarters(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
   assert(centreX >= 0 && centreX < frameWidth && centreY >= 0 && centreY < frameHeight);
   assert(lens.columnSource.size() == frameWidth && lens.rowOffset.size() == frameWidth);
@@ -71,10 +78,10 @@ void drawQuarters(Lens& lens, FrameBuffer& frame, float strength, float centreX,
   const int x1 = static_cast<int>(centreX + 1);
   const int y1 = static_cast<int>(centreY + 1);
   uint32_t* pixels = frame.data();
-  for (int y = y0; y >= 0; --y) leftward(lens, pixels, y, x0);
-  for (int y = y0; y >= 0; --y) rightward(lens, pixels, y, x1);
-  for (int y = y1; y <= lastRow; ++y) leftward(lens, pixels, y, x0);
-  for (int y = y1; y <= lastRow; ++y) rightward(lens, pixels, y, x1);
+  leftward(lens, pixels, y0, -1, y0 + 1, x0);
+  rightward(lens, pixels, y0, -1, y0 + 1, x1);
+  leftward(lens, pixels, y1, 1, lastRow + 1 - y1, x0);
+  rightward(lens, pixels, y1, 1, lastRow + 1 - y1, x1);
 }
 
 }  // namespace
@@ -86,12 +93,14 @@ void lensCreate(Lens& lens) {
 
 void lensDraw(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
   if (hasAvx512Lens()) {
-    drawQuarters<lensRowLeftwardAvx512, lensRowRightwardAvx512>(lens, frame, strength, centreX, centreY);
+    drawQuarters<lensQuarterLeftwardAvx512, lensQuarterRightwardAvx512>(lens, frame, strength, centreX, centreY);
   } else {
-    drawQuarters<mixRowLeftward<lensMixPixel>, mixRowRightward<lensMixPixel>>(lens, frame, strength, centreX, centreY);
+    drawQuarters<eachRow<mixRowLeftward<lensMixPixel>>, eachRow<mixRowRightward<lensMixPixel>>>(lens, frame, strength,
+                                                                                               centreX, centreY);
   }
 }
 
 void lensDrawReference(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
-  drawQuarters<mixRowLeftward<mixPixel>, mixRowRightward<mixPixel>>(lens, frame, strength, centreX, centreY);
+  drawQuarters<eachRow<mixRowLeftward<mixPixel>>, eachRow<mixRowRightward<mixPixel>>>(lens, frame, strength, centreX,
+                                                                                       centreY);
 }

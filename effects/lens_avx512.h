@@ -11,8 +11,9 @@ inline bool hasAvx512Lens() {
   return supported;
 }
 
-// One row y of a quarter, from column first outward to column 0 (leftward)
-// or to column 319, with the same pixels as the one-pixel-at-a-time walk.
-// Need hasAvx512Lens() and tables built for this call. Allocate nothing.
-void lensRowLeftwardAvx512(const Lens& lens, uint32_t* frame, int y, int first);
-void lensRowRightwardAvx512(const Lens& lens, uint32_t* frame, int y, int first);
+// A quarter: count rows from row from, step (1 or -1) apart, each from
+// column first outward to column 0 (leftward) or to column 319, with the
+// same pixels as the one-row-and-pixel-at-a-time walk. Need hasAvx512Lens()
+// and tables built for this call. Allocate nothing.
+void lensQuarterLeftwardAvx512(const Lens& lens, uint32_t* frame, int from, int step, int count, int first);
+void lensQuarterRightwardAvx512(const Lens& lens, uint32_t* frame, int from, int step, int count, int first);

@@ -154,21 +154,25 @@ TEST_F(LensTest, SourceTablesTruncateInDoubleAndClamp) {
   }
 }
 
-// The fast lens (vector mix, rows in blocks, rows that read themselves) must
-// give the plain version's bits: noise and a white frame (every channel at
-// its clamp) over the timeline's strengths and beyond, at centres across the
-// frame and on its edges, each call on the last's output.
+// The fast lens (vector mix, rows in blocks, rows that read themselves, long
+// chains of pixels that read the one just mixed) must give the plain
+// version's bits: on noise and on a white frame (every channel at its clamp),
+// over the timeline's strengths and beyond, at centres across the frame and
+// on its edges. Each case starts from the same frame: the lens brightens, so
+// a frame lensed again and again would soon be white everywhere.
 TEST_F(LensTest, FastLensMatchesThePlainVersion) {
-  const float strengths[] = {-1.5f, -0.01f, 0.0f, 0.02f, 0.1f, 0.18f, 0.25f, 0.5f, 0.6f, 0.75f, 0.99f, 1.0f, 1.7f};
+  const float strengths[] = {-1.5f, -0.01f, 0.0f, 0.02f, 0.05f, 0.1f, 0.18f, 0.25f, 0.5f, 0.6f, 0.75f, 0.99f, 1.0f, 1.7f};
   const float centres[][2] = {{0, 0}, {260, 120}, {66, 86}, {160.3f, 180.9f}, {319.99f, 239.99f}, {0, 239}};
   Lens reference;
   lensCreate(reference);
-  for (uint32_t seed : {1u, 2u}) {
-    auto expected = randomFrame(seed);
-    if (seed == 2) expected->fill(0xFFFFFFFF);
-    auto actual = std::make_unique<FrameBuffer>(*expected);
+  const auto noise = randomFrame(1);
+  auto white = std::make_unique<FrameBuffer>();
+  white->fill(0xFFFFFFFF);
+  for (const FrameBuffer* start : {noise.get(), white.get()}) {
     for (float strength : strengths) {
       for (const auto& centre : centres) {
+        auto expected = std::make_unique<FrameBuffer>(*start);
+        auto actual = std::make_unique<FrameBuffer>(*start);
         lensDrawReference(reference, *expected, strength, centre[0], centre[1]);
         lensDraw(lens, *actual, strength, centre[0], centre[1]);
         ASSERT_EQ(*actual, *expected) << "strength " << strength << " centre " << centre[0] << "," << centre[1];
