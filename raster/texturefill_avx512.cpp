@@ -250,11 +250,12 @@ void drawRow(uint32_t* row, int32_t start, int32_t end, const LaneSet& a, const 
 
 // Rows y .. last - 1 with the left edge fixed, the left edge's attributes
 // stepped in lanes. With `checked`, stops at the first row where that edge is
-// no longer the one the row rule picks (the short edge when strictly left,
-// else the long one) and returns that row.
-template <SpanKind kind, bool saturatingAdd, class Columns, bool shortIsLeft, bool checked>
+// no longer the one the row rule picks and returns that row: the short edge
+// is picked only while strictly left, so with `tie` 1 (the short edge left)
+// the run ends where the edges meet, with 0 (the long one) where they cross.
+template <SpanKind kind, bool saturatingAdd, class Columns, bool checked>
 int32_t drawRun(const Plane& plane, __m256i leftValue, __m256i leftStep, __m256i rightValue, __m256i rightStep,
-                int32_t y, int32_t last, FrameBuffer& frame, const Sources& in) {
+                int32_t tie, int32_t y, int32_t last, FrameBuffer& frame, const Sources& in) {
   int32_t leftX = _mm256_cvtsi256_si32(leftValue), rightX = _mm256_cvtsi256_si32(rightValue);
   const int32_t leftXStep = _mm256_cvtsi256_si32(leftStep), rightXStep = _mm256_cvtsi256_si32(rightStep);
   LaneSet lanes = attributesOf(leftValue) + plane.laneOffset;
@@ -262,7 +263,7 @@ int32_t drawRun(const Plane& plane, __m256i leftValue, __m256i leftStep, __m256i
   const Sources local = in;  // kept in registers: no store into the frame can change it
   uint32_t* row = frame.data() + y * frameWidth;
   for (; y < last; ++y, row += frameWidth) {
-    if (checked && (shortIsLeft ? !(leftX < rightX) : rightX < leftX)) break;
+    if (checked && leftX > rightX - tie) break;
     drawRow<kind, saturatingAdd, Columns>(row, leftX >> 12, rightX >> 12, lanes, plane, local);
     leftX += leftXStep;
     rightX += rightXStep;
@@ -271,16 +272,19 @@ int32_t drawRun(const Plane& plane, __m256i leftValue, __m256i leftStep, __m256i
   return y;
 }
 
+// The edges are put in place by blends rather than a branch: which side the
+// short edge takes is a coin toss from one triangle to the next.
 template <SpanKind kind, bool saturatingAdd, class Columns, bool checked>
 int32_t drawRunFrom(const Plane& plane, const NearEdge& longEdge, const NearEdge& shortEdge, bool shortIsLeft,
                     int32_t y, int32_t last, FrameBuffer& frame, const Sources& in) {
   const __m256i longValue = longEdge.valueAt(y), shortValue = shortEdge.valueAt(y);
-  if (shortIsLeft) {
-    return drawRun<kind, saturatingAdd, Columns, true, checked>(plane, shortValue, shortEdge.step, longValue,
-                                                                longEdge.step, y, last, frame, in);
-  }
-  return drawRun<kind, saturatingAdd, Columns, false, checked>(plane, longValue, longEdge.step, shortValue,
-                                                               shortEdge.step, y, last, frame, in);
+  const auto shortLanes = static_cast<__mmask8>(-static_cast<int32_t>(shortIsLeft));
+  const __m256i leftValue = _mm256_mask_blend_epi32(shortLanes, longValue, shortValue);
+  const __m256i rightValue = _mm256_mask_blend_epi32(shortLanes, shortValue, longValue);
+  const __m256i leftStep = _mm256_mask_blend_epi32(shortLanes, longEdge.step, shortEdge.step);
+  const __m256i rightStep = _mm256_mask_blend_epi32(shortLanes, shortEdge.step, longEdge.step);
+  return drawRun<kind, saturatingAdd, Columns, checked>(plane, leftValue, leftStep, rightValue, rightStep,
+                                                        static_cast<int32_t>(shortIsLeft), y, last, frame, in);
 }
 
 // The upper part. Both edges leave corner 0 together, so on every row after
@@ -335,7 +339,9 @@ bool fillNear(const Corner<kind>& c0, const Corner<kind>& c1, const Corner<kind>
   orderPair(v1, y1, v2, y2);
   orderPair(v0, y0, v1, y1);
   if (y2 < 0 || y0 > frameHeight - 1) return true;
-  const int32_t left = std::min({c0.x, c1.x, c2.x}), right = std::max({c0.x, c1.x, c2.x});
+  // In lanes, as compare-and-branch code would guess wrong half the time.
+  const int32_t left = _mm256_cvtsi256_si32(_mm256_min_epi32(_mm256_min_epi32(v0, v1), v2));
+  const int32_t right = _mm256_cvtsi256_si32(_mm256_max_epi32(_mm256_max_epi32(v0, v1), v2));
   if (left >= 0 && right < frameWidth && right - left < 255) {
     drawTriangle<kind, saturatingAdd, OnScreen>(v0, v1, v2, y0, y1, y2, frame, in);
   } else {

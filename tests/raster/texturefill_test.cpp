@@ -435,8 +435,9 @@ Inputs noiseInputs(std::mt19937& random, uint32_t largest) {
 // kind of triangle the fast paths tell apart: small ones like the show's, ones
 // cut by the screen's edges, rows wider than 255 columns, attributes far
 // beyond the picture, corners at either side of the limit of the 32-bit walk
-// (2^18), far off the screen, and flat ones. Each is drawn by each filler with
-// a lopsided table and with the engine's saturating add table.
+// (2^18), far off the screen, flat ones, and ones whose lower edges cross or
+// meet. Each is drawn by each filler with a lopsided table and with the
+// engine's saturating add table.
 class FastFillers : public EngineTest {};
 
 TEST_F(FastFillers, MatchThePlainWalk) {
@@ -498,6 +499,25 @@ TEST_F(FastFillers, MatchThePlainWalk) {
          const int32_t t = between(0, 100);
          c[1].x = c[0].x + (c[2].x - c[0].x) * t / 100 + between(-1, 1);
          c[1].y = c[0].y + (c[2].y - c[0].y) * t / 100;
+         std::shuffle(c.begin(), c.end(), random);
+         return c;
+       }},
+      // The lower edges meet exactly on a row above the bottom corner, the
+      // short one strictly left until then (or, mirrored, right): that row
+      // starts from the long edge. Offsets of corners found by search.
+      {"lower edges meeting exactly on a row", 40,
+       [&] {
+         constexpr int32_t meeting[][3][2] = {{{0, 0}, {0, 1}, {1, 17}},
+                                              {{0, 0}, {0, 3}, {1, 37}},
+                                              {{0, 0}, {0, 1}, {1, 34}},
+                                              {{0, 0}, {0, 5}, {1, 40}}};
+         const auto& offsets = meeting[between(0, 3)];
+         const int32_t side = between(0, 1) ? 1 : -1;
+         Corners c = threeAround(0, 0, 255);
+         for (int k = 0; k < 3; ++k) {
+           c[k].x += side * offsets[k][0];
+           c[k].y += offsets[k][1];
+         }
          std::shuffle(c.begin(), c.end(), random);
          return c;
        }},
