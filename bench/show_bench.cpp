@@ -15,7 +15,6 @@
 #include "control/songclock.h"
 #include "control/timeline.h"
 #include "engine/tables.h"
-#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "video/present.h"
 #include "video/videomode.h"
@@ -57,9 +56,7 @@ void startOnce() {
   static const bool started = [] {
     keyboardUseInput(-1);
     std::filesystem::current_path(std::filesystem::path(DEMO_BINARY_DIR) / "assets");
-    displaySelectBackend(DisplayBackend::memory);
-    videoDepth = 32;
-    videoSelectMode();
+    videoSelectOffscreenMode(32);
     videoStart();
     engineInit();
     songClockUseVirtual(&heldClock);

@@ -21,7 +21,6 @@
 #include "control/timeline.h"
 #include "engine/tables.h"
 #include "platform/console.h"
-#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/soundkit_song.h"
 #include "video/present.h"
@@ -165,11 +164,9 @@ bool loadSong() {
 // screens left out.
 void buildShow() {
   keyboardUseInput(-1);
-  displaySelectBackend(DisplayBackend::memory);
   capture.show.workBuffer = std::make_unique<FrameBuffer>();
   capture.show.sceneTime = 0;
-  videoDepth = static_cast<uint8_t>(capture.options.depth);
-  videoSelectMode();
+  videoSelectOffscreenMode(static_cast<uint8_t>(capture.options.depth));
   engineInit();
 }
 

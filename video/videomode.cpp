@@ -56,22 +56,30 @@ bool modeMatches(int width, int height, int depth) {
   return blockByte(modeBlock, bitsPerPixelField) == depth;
 }
 
-}  // namespace
-
-void videoSetup() {
-  printDialog();
-  videoDepth = askDepth();
-  consolePrintf("[Videomode %ix%i %ibpp]\n", frameWidth, frameHeight, videoDepth);
-  videoSelectMode();
-}
-
-void videoSelectMode() {
+// The controller information, the mode search for videoDepth and the
+// mapping of the mode's memory.
+void selectMode() {
   vbeGetControllerInfo();
   videoMode = findVideoMode(frameWidth, frameHeight, videoDepth);
   if (videoMode == -1) fatalError("Vesa mode not found!");
   const int64_t address = mapVideoMemory();
   if (address == noAddress) fatalError("Vesa mode does not have a LFB!");
   videoMemory = linearPointer(static_cast<uint32_t>(address));
+}
+
+}  // namespace
+
+void videoSetup() {
+  printDialog();
+  videoDepth = askDepth();
+  consolePrintf("[Videomode %ix%i %ibpp]\n", frameWidth, frameHeight, videoDepth);
+  selectMode();
+}
+
+void videoSelectOffscreenMode(uint8_t depth) {
+  displaySelectBackend(DisplayBackend::memory);
+  videoDepth = depth;
+  selectMode();
 }
 
 int findVideoMode(int width, int height, int depth) {

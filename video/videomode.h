@@ -11,10 +11,11 @@
 // depth is chosen, ends in fatalError too.
 void videoSetup();
 
-// The part of videoSetup after the dialog, for callers that set videoDepth
-// themselves (offline rendering): the controller information, the mode
-// search and the mapping, with the same fatal ends.
-void videoSelectMode();
+// videoSetup without the dialog or a window, for offline rendering: the
+// memory display, videoDepth set to depth (32, 24 or 16), then the
+// controller information, the mode search and the mapping, with the same
+// fatal ends.
+void videoSelectOffscreenMode(uint8_t depth);
 
 // The first mode of the list that is width x height in depth (16: red, green
 // and blue mask sizes adding up to 16; 32 and 24: BitsPerPixel), its

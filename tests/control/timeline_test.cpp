@@ -62,9 +62,7 @@ struct TimelineFixture : ::testing::Test {
     ASSERT_EQ(pipe(keyPipe), 0);
     keyboardUseInput(keyPipe[0]);
     std::filesystem::current_path(std::filesystem::path(DEMO_BINARY_DIR) / "assets");
-    displaySelectBackend(DisplayBackend::memory);
-    videoDepth = 32;
-    videoSelectMode();
+    videoSelectOffscreenMode(32);
     videoStart();
     engineInit();
     show.workBuffer = std::make_unique<FrameBuffer>();
