@@ -38,17 +38,12 @@ __m512i mixSixteen(__m512i own, __m512i source) {
   return _mm512_packus_epi16(_mm512_srli_epi16(low, 6), _mm512_srli_epi16(high, 6));
 }
 
-// Lanes 0 .. 15 as columns first .. first + 15.
-__m512i blockColumns(int first) {
-  return _mm512_add_epi32(_mm512_set1_epi32(first),
-                          _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-}
-
 // The pixels of the block whose source is a pixel of the same block that
 // the walk mixes before them: one beyond them in its direction, which
 // rightward gives.
 __mmask16 readsMixedInBlock(__m512i columns, int first, bool rightward) {
-  const __m512i own = blockColumns(first);
+  const __m512i own = _mm512_add_epi32(_mm512_set1_epi32(first),
+                                       _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
   const __mmask16 inBlock = _mm512_cmpge_epi32_mask(columns, _mm512_set1_epi32(first)) &
                             _mm512_cmple_epi32_mask(columns, _mm512_set1_epi32(first + blockWidth - 1));
   const __mmask16 mixedEarlier =
