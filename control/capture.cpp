@@ -1,30 +1,26 @@
-// The capture: the show's start-up without a user, the virtual clock that
-// renders the song to each tick's audio time, and the files.
+// The capture: the show's one start-up run on the offline machine (the
+// memory display, the song rendered on the virtual clock), whose tick hooks
+// write the timeline, the frames and the audio.
 #include "control/capture.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <vector>
 
 #include "control/capture_ffmpeg.h"
 #include "control/capture_frames.h"
 #include "control/capture_progress.h"
 #include "control/capture_wav.h"
-#include "control/show.h"
-#include "control/songclock.h"
+#include "control/lifecycle.h"
 #include "control/timeline.h"
-#include "engine/tables.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
-#include "platform/soundkit_song.h"
-#include "video/present.h"
-#include "video/videomode.h"
+#include "platform/machine.h"
+#include "video/framebuffer.h"
 
 namespace {
 
@@ -38,19 +34,15 @@ constexpr int highestScale = 16;
 struct Capture {
   CaptureOptions options;
   bool writing = false;  // false: the timedemo
-  Show show;
-  Song* song = nullptr;
-  uint64_t audioFrames = 0;  // song frames rendered from its start
-  std::array<int16_t, audioChunkFrames * wavChannels> audio{};
-  bool placed = false;       // a tick's place has been taken
-  uint32_t placeTick = 0;    // the last tick placed; its timeline line is written
-  SongPlace place{};
+  bool ticked = false;   // a tick has been recorded
+  uint32_t lastTick = 0; // the last tick recorded; its timeline line is written
   FILE* timeline = nullptr;
   WavFile wav;
+  uint64_t audioFrames = 0;     // song frames rendered through the last tick's end
+  std::vector<int16_t> tail;    // the song going on past it, for the video's last frames
   FfmpegRun video;
   std::string videoOnlyPath;  // the encoder's output before the audio joins it
   uint64_t framesQueued = 0;
-  bool stopping = false;  // past the last tick, or the encoder failed
 };
 Capture capture;
 
@@ -58,62 +50,56 @@ Capture capture;
 // holds that instant, tick * 48000 / rate rounded down.
 uint64_t audioFrameAt(uint64_t tick) { return tick * wavRate / static_cast<uint64_t>(capture.options.rate); }
 
-void renderAudioTo(uint64_t frames) {
-  while (capture.audioFrames < frames) {
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(audioChunkFrames, frames - capture.audioFrames));
-    songRender(*capture.song, wavRate, wavChannels, capture.audio.data(), count);
-    if (capture.writing) wavAppend(capture.wav, capture.audio.data(), count);
-    capture.audioFrames += count;
-  }
-}
-
-// The song's place at `tick`: the song rendered through the frame sounding
-// then. Ticks come in order; each is placed once, and its timeline line
-// written then.
-const SongPlace& placeAt(uint32_t tick) {
-  if (capture.placed && capture.placeTick == tick) return capture.place;
-  renderAudioTo(audioFrameAt(tick) + 1);
-  capture.place = songPlace(*capture.song);
-  capture.placed = true;
-  capture.placeTick = tick;
-  if (capture.writing) std::fprintf(capture.timeline, "%u\t%u\t%u\n", tick, capture.place.position, capture.place.row);
-  return capture.place;
-}
-
 bool isChosen(uint32_t tick) {
   const CaptureOptions& o = capture.options;
   return tick >= o.first && tick <= o.last && (tick - o.first) % o.every == 0;
 }
 
-void recordTick(uint32_t tick) {
-  placeAt(tick);
-  if (capture.writing && isChosen(tick)) {
-    if (frameSinkPush(tick, videoMemory)) {
-      ++capture.framesQueued;
-    } else {
-      capture.stopping = true;
-    }
-  }
+// As the clock leaves `tick`: its timeline line and, when chosen, the frame
+// the screen showed. False when the frames can no longer be written.
+bool onTickEnds(void*, uint32_t tick, const DisplayMode& screen, const SoundPlayStatus& heard) {
+  capture.ticked = true;
+  capture.lastTick = tick;
   progressTick(uint64_t{tick} + 1);
+  if (!capture.writing) return true;
+  std::fprintf(capture.timeline, "%u\t%u\t%u\n", tick, heard.position, heard.row);
+  if (!isChosen(tick)) return true;
+  if (!frameSinkPush(tick, screen)) return false;
+  ++capture.framesQueued;
+  return true;
 }
 
-void clockTickEnds(uint32_t tick) {
-  if (tick > capture.options.last || capture.stopping) return;
-  recordTick(tick);
-}
-
-// Past the last tick the clock reports a wrap, which ends the show after the
-// frame in hand; nothing of it is recorded.
-PlayStatus clockStatusAt(uint32_t tick) {
-  if (tick > capture.options.last || capture.stopping) {
-    capture.stopping = true;
-    return PlayStatus{capture.place.position, capture.place.pattern, capture.place.row, -1, 1};
+void onAudio(void*, const int16_t* samples, size_t frames, bool pastLastTick) {
+  if (pastLastTick) {
+    capture.tail.insert(capture.tail.end(), samples, samples + frames * wavChannels);
+    return;
   }
-  const SongPlace& place = placeAt(tick);
-  return PlayStatus{place.position, place.pattern, place.row, -1, place.loopCount};
+  capture.audioFrames += frames;
+  if (capture.writing) wavAppend(capture.wav, samples, frames);
 }
 
-const VirtualClock captureClock{clockTickEnds, clockStatusAt};
+// The dialog's key for a depth.
+char depthKey(int depth) { return depth == 32 ? '0' : depth == 24 ? '1' : '2'; }
+
+// The offline machine: the depth answered as the dialog asks it, the sound
+// set-up taken as it is, the card retracing at the capture's rate, the
+// console's lines on standard error (standard output carries the summary).
+MachineConfig offlineMachine() {
+  const CaptureOptions& o = capture.options;
+  MachineConfig config;
+  config.display = DisplayBackend::memory;
+  config.clock = MachineClock::virtualTime;
+  config.board.refreshMilliHertz = o.rate * 1000;
+  config.keyboardInput = -1;
+  config.typedKeys.assign(1, depthKey(o.depth));
+  config.soundAnswered = true;
+  config.console = ConsoleOutput::standardError;
+  config.lastTick = o.last;
+  config.audioTailTicks = o.videoFile.empty() ? 0 : o.every - 1;
+  config.draftMixing = !capture.writing;
+  config.hooks = MachineOfflineHooks{nullptr, onTickEnds, onAudio, nullptr};
+  return config;
+}
 
 bool failWith(const std::string& message) {
   std::fprintf(stderr, "Error: %s\n", message.c_str());
@@ -147,39 +133,12 @@ bool openFiles() {
   return capture.options.videoFile.empty() || canWrite(capture.options.videoFile);
 }
 
-bool loadSong() {
-  SoundError error = soundOk;
-  capture.song = songLoad(songFile, error);
-  if (capture.song == nullptr) {
-    return failWith(std::string("cannot load the song '") + songFile + "': " + soundErrorText(error));
-  }
-  songRestart(*capture.song, true);
-  // The timedemo's audio is heard by nobody: mixed without interpolation,
-  // the places the same.
-  songSetDraftMixing(*capture.song, !capture.writing);
-  return true;
-}
-
-// As the show's start-up builds it, the dialog's choice and the sound kit's
-// screens left out.
-void buildShow() {
-  keyboardUseInput(-1);
-  capture.show.workBuffer = std::make_unique<FrameBuffer>();
-  capture.show.sceneTime = 0;
-  videoSelectOffscreenMode(static_cast<uint8_t>(capture.options.depth));
-  engineInit();
-}
-
 // The ticks the capture should take: to the last one asked for, or to the
 // time the song reaches the show's end, as a second copy of the song reckons
 // it (0: not known).
 void startProgress() {
-  uint64_t expected = 0;
-  SoundError error = soundOk;
-  if (Song* probe = songLoad(songFile, error)) {
-    expected = static_cast<uint64_t>(songSecondsTo(*probe, timelineEndPosition) * capture.options.rate) + 1;
-    songClose(probe);
-  }
+  const double seconds = soundSongSecondsTo(songFile, timelineEndPosition);
+  const uint64_t expected = seconds > 0 ? static_cast<uint64_t>(seconds * capture.options.rate) + 1 : 0;
   const bool bounded = capture.options.last != UINT32_MAX;
   const uint64_t bound = uint64_t{capture.options.last} + 1;
   if (bounded && (expected == 0 || bound <= expected)) {
@@ -207,23 +166,25 @@ bool startFrames() {
 
 // The audio of the video's span, ticks first to first + frames x every, from
 // audio.wav and, past its end (the last frame's ticks reach beyond the last
-// tick captured), from the song going on.
+// tick captured), from the song's tail rendered as it stopped.
 bool feedVideoAudio(FfmpegRun& mux, uint64_t fromFrame, uint64_t toFrame) {
   const std::string wavPath = (fs::path(capture.options.directory) / "audio.wav").string();
   FILE* wav = std::fopen(wavPath.c_str(), "rbe");
   if (wav == nullptr) return failWith(errnoText("cannot read '" + wavPath + "'"));
+  std::vector<int16_t> chunk(audioChunkFrames * wavChannels);
   bool fed = std::fseek(wav, static_cast<long>(wavHeaderBytes + fromFrame * wavFrameBytes), SEEK_SET) == 0;
   for (uint64_t at = fromFrame; fed && at < toFrame;) {
     const bool fromFile = at < capture.audioFrames;
     const uint64_t end = fromFile ? std::min(toFrame, capture.audioFrames) : toFrame;
     const size_t count = static_cast<size_t>(std::min<uint64_t>(audioChunkFrames, end - at));
+    const int16_t* samples = chunk.data();
     if (!fromFile) {
-      songRender(*capture.song, wavRate, wavChannels, capture.audio.data(), count);
-    } else if (std::fread(capture.audio.data(), wavFrameBytes, count, wav) != count) {
+      samples = capture.tail.data() + (at - capture.audioFrames) * wavChannels;
+    } else if (std::fread(chunk.data(), wavFrameBytes, count, wav) != count) {
       std::fclose(wav);
       return failWith("cannot read '" + wavPath + "'");
     }
-    fed = ffmpegWrite(mux, capture.audio.data(), count * wavFrameBytes);
+    fed = ffmpegWrite(mux, samples, count * wavFrameBytes);
     at += count;
   }
   std::fclose(wav);
@@ -266,14 +227,14 @@ void printSummary(uint64_t ticks, double seconds, bool interrupted) {
   const double showSeconds = static_cast<double>(ticks) / capture.options.rate;
   const double perSecond = static_cast<double>(ticks) / seconds;
   if (!capture.writing) {
-    consolePrintf("bench: %llu frames in %.2f s, %.0f frames/s, %.1f x real time\n",
+    std::printf("bench: %llu frames in %.2f s, %.0f frames/s, %.1f x real time\n",
                   static_cast<unsigned long long>(ticks), seconds, perSecond, showSeconds / seconds);
     return;
   }
   const std::string where = capture.options.videoFile.empty()
                                 ? (fs::path(capture.options.directory) / "frames").string()
                                 : capture.options.videoFile;
-  consolePrintf("%s: ticks 0..%llu at %d Hz (%.2f s), %llu frame%s to %s, audio.wav %.3f s; %.2f s, %.0f frames/s, "
+  std::printf("%s: ticks 0..%llu at %d Hz (%.2f s), %llu frame%s to %s, audio.wav %.3f s; %.2f s, %.0f frames/s, "
                 "%.1f x real time\n",
                 interrupted ? "capture interrupted" : "capture", static_cast<unsigned long long>(ticks - 1),
                 capture.options.rate, showSeconds, static_cast<unsigned long long>(capture.framesQueued),
@@ -302,33 +263,23 @@ std::string captureOptionsFault(const CaptureOptions& options) {
 }
 
 int runCapture(const CaptureOptions& options) {
+  capture = Capture{};
   capture.options = options;
   capture.writing = !options.directory.empty();
   // A failing encoder must show as a failed write, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   if (capture.writing && !openFiles()) return 2;
-  buildShow();
-  if (!loadSong()) return 255;
-  showBuild(capture.show);
-  videoStart();
   startProgress();
   if (capture.writing && !startFrames()) return 1;
 
   const auto start = std::chrono::steady_clock::now();
-  songClockUseVirtual(&captureClock);
-  videoBuffer->fill(0);
-  presentFrame(*videoBuffer);
-  const bool interrupted = runTimeline(capture.show) == TimelineOutcome::escaped;
-  // The screen as the show ends is the frame of the tick it ends in.
-  const uint32_t endTick = frameTicks.load();
-  if (!capture.stopping && endTick <= options.last) recordTick(endTick);
-  songClockUseVirtual(nullptr);
-  const uint64_t ticks = uint64_t{capture.placeTick} + 1;
-  renderAudioTo(audioFrameAt(ticks));
+  const int status = machineRun(offlineMachine(), [] { return runShow(); });
+  const bool interrupted = keyboardQuitRequested();
   progressEnd();
   const bool written = !capture.writing || finishFiles();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!written) return 1;
-  printSummary(ticks, seconds, interrupted);
+  if (status != 0) return status;
+  printSummary(uint64_t{capture.lastTick} + capture.ticked, seconds, interrupted);
   return interrupted ? 130 : 0;
 }

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "control/capture_png.h"
-#include "platform/videobios.h"
-#include "platform/widen.h"
 #include "video/framebuffer.h"
 
 namespace {
@@ -22,6 +20,7 @@ constexpr size_t queueSlots = 8;
 
 struct Slot {
   uint32_t tick = 0;
+  DisplayMode layout;  // its pixels are `screen`
   std::vector<uint8_t> screen;
 };
 
@@ -40,7 +39,7 @@ struct FrameSink {
 FrameSink sink;
 
 bool writeFrame(const Slot& slot, std::vector<uint8_t>& rgb, PngEncoder& png, std::string& error) {
-  screenToRgb(slot.screen.data(), sink.setup.depth, rgb.data());
+  displayScreenToRgb(slot.layout, rgb.data());
   if (sink.setup.video != nullptr) {
     if (ffmpegWrite(*sink.setup.video, rgb.data(), rgb.size())) return true;
     error = "ffmpeg stopped taking frames";
@@ -79,20 +78,6 @@ void encode() {
 
 size_t screenBytes(int depth) { return static_cast<size_t>(framePixels) * static_cast<size_t>(depth / 8); }
 
-void screenToRgb(const uint8_t* screen, int depth, uint8_t* rgb) {
-  const DisplayMode mode =
-      videoBoardDisplayMode(videoBoardMode(0, frameWidth, frameHeight, static_cast<uint8_t>(depth)), screen);
-  std::array<uint32_t, frameWidth> line;
-  for (int y = 0; y < frameHeight; ++y) {
-    widenLine(screen + static_cast<size_t>(y) * mode.bytesPerLine, line.data(), mode, TexelLayout{});
-    for (uint32_t texel : line) {
-      *rgb++ = static_cast<uint8_t>(texel >> 16);
-      *rgb++ = static_cast<uint8_t>(texel >> 8);
-      *rgb++ = static_cast<uint8_t>(texel);
-    }
-  }
-}
-
 void frameSinkStart(const FrameSinkSetup& setup) {
   sink.setup = setup;
   sink.head = sink.count = 0;
@@ -102,7 +87,7 @@ void frameSinkStart(const FrameSinkSetup& setup) {
   sink.encoder = std::thread(encode);
 }
 
-bool frameSinkPush(uint32_t tick, const uint8_t* screen) {
+bool frameSinkPush(uint32_t tick, const DisplayMode& screen) {
   std::unique_lock<std::mutex> guard(sink.lock);
   sink.changed.wait(guard, [] { return sink.count < queueSlots || sink.failed; });
   if (sink.failed) return false;
@@ -110,7 +95,9 @@ bool frameSinkPush(uint32_t tick, const uint8_t* screen) {
   Slot& slot = sink.slots[(sink.head + sink.count) % queueSlots];
   guard.unlock();
   slot.tick = tick;
-  std::memcpy(slot.screen.data(), screen, slot.screen.size());
+  slot.layout = screen;
+  slot.layout.pixels = slot.screen.data();
+  std::memcpy(slot.screen.data(), screen.pixels, slot.screen.size());
   guard.lock();
   ++sink.count;
   sink.changed.notify_all();

@@ -7,15 +7,10 @@
 #include <string>
 
 #include "control/capture_ffmpeg.h"
+#include "platform/display.h"
 
 // The bytes of one frame of screen memory in `depth` bits per pixel.
 size_t screenBytes(int depth);
-
-// The screen memory of one 320 x 240 frame in `depth` (32: B,G,R,X; 24:
-// B,G,R; 16: 5:6:5 words) as 3-byte red, green, blue pixels: 8-bit channels
-// exactly, 5- and 6-bit ones widened by repeating their top bits
-// (r8 = r5 << 3 | r5 >> 2, g8 = g6 << 2 | g6 >> 4).
-void screenToRgb(const uint8_t* screen, int depth, uint8_t* rgb);
 
 struct FrameSinkSetup {
   int depth = 32;               // the screen's bits per pixel
@@ -26,9 +21,10 @@ struct FrameSinkSetup {
 // Starts the encoder thread.
 void frameSinkStart(const FrameSinkSetup& setup);
 
-// Queues a copy of the frame of `tick` from `screen`, waiting while the
-// queue is full. False once the encoder has failed: nothing more is taken.
-bool frameSinkPush(uint32_t tick, const uint8_t* screen);
+// Queues a copy of the frame of `tick` from the screen memory `screen`
+// describes, waiting while the queue is full. False once the encoder has
+// failed: nothing more is taken.
+bool frameSinkPush(uint32_t tick, const DisplayMode& screen);
 
 // Whether the encoder has failed.
 bool frameSinkFailed();

@@ -1,8 +1,6 @@
 // The start-up order, the normal and the Esc shut-downs, and the credits.
 #include "control/lifecycle.h"
 
-#include <cstdlib>
-
 #include "control/credits.h"
 #include "control/show.h"
 #include "control/songclock.h"
@@ -11,6 +9,7 @@
 #include "engine/tables.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/soundkit.h"
 #include "video/present.h"
 #include "video/videomode.h"
@@ -18,7 +17,8 @@
 namespace {
 
 // What the lifecycle owns for the whole run. Kept at module level: the Esc
-// shut-down and the fatal exits leave without freeing it.
+// shut-down and the fatal exits leave without freeing it; the run's end
+// does.
 struct Lifecycle {
   Show show;
   int32_t refreshRate = 0;  // milli-hertz
@@ -35,7 +35,7 @@ void settleRefreshRate() {
   if (lifecycle.refreshRate != 0) return;
   consolePrintf("Warning! Unable to synchronize to display refresh!\nPress Esc to quit or any other key to continue\n");
   const int key = keyboardReadKey();
-  if (key == 27 || key == keyEndOfInput) std::exit(0);
+  if (key == 27 || key == keyEndOfInput) machineExit(0);
   lifecycle.refreshRate = fallbackRefreshRate;
 }
 
@@ -70,12 +70,33 @@ void normalShutdown(Show& show) {
   for (const char* line : creditsLines) consolePrintf("%s\n", line);
 }
 
+// What the shut-down that ran (or none, after a fatal exit) left: the
+// objects, the engine's tables, the frame, the generator's state.
+void release() {
+  showDestroy(lifecycle.show);
+  engineShutdown();
+  videoReset();
+  timelineReset();
+  songClockReset();
+  lifecycle = Lifecycle{};
+}
+
+// Frees what the run built as it leaves runShow, by return or by the
+// machine's exit unwinding through it.
+struct ReleaseAtEnd {
+  ReleaseAtEnd() = default;
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+  ~ReleaseAtEnd() { release(); }
+};
+
 }  // namespace
 
-int runShow() {
+int runShow(const std::function<TimelineOutcome(Show&)>& play) {
+  release();
+  const ReleaseAtEnd releaseAtEnd;
   Show& show = lifecycle.show;
   show.workBuffer = std::make_unique<FrameBuffer>();
-  show.sceneTime = 0;
   videoSetup();
   engineInit();
   startSound();
@@ -85,7 +106,7 @@ int runShow() {
   if (songPlayHandle == 0) soundFatal();
   videoBuffer->fill(0);
   presentFrame(*videoBuffer);
-  if (runTimeline(show) == TimelineOutcome::escaped) {
+  if (play(show) == TimelineOutcome::escaped) {
     stopVideoAndSound();
     return 0;
   }

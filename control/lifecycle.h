@@ -1,9 +1,18 @@
-// The program's start-up, its two shut-downs and the credits.
+// The program's start-up, its two shut-downs and the credits: one sequence
+// for every use, the machine's configuration (machine.h) making the
+// difference between the show on a desktop, its capture and the tests.
 #pragma once
+
+#include <functional>
+
+#include "control/show.h"
+#include "control/timeline.h"
 
 // Runs the whole program from the current directory: the video dialog and
 // mode set-up, the engine, the sound kit and its set-up screen, the song,
-// the pictures and objects, the show, then the shut-down that matches how
-// the show ended. Returns the exit status (0); fatal paths end the program
-// with 255 themselves.
-int runShow();
+// the pictures and objects, the show (`play`: the timeline, or what a
+// benchmark or a test puts in its place), then the shut-down that matches how
+// it ended. Returns the exit status (0); fatal paths end the program with 255
+// through the machine's exit. Whatever way it ends, everything it built is
+// freed, so it can run again in the same process.
+int runShow(const std::function<TimelineOutcome(Show&)>& play = runTimeline);

@@ -4,6 +4,7 @@
 
 #include "control/capture.h"
 #include "control/lifecycle.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -74,5 +75,5 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : usageStatus;
   }
   if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
-  return runShow();
+  return machineRun(MachineConfig{}, [] { return runShow(); });
 }

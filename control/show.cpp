@@ -84,3 +84,11 @@ void showBuild(Show& show) {
   initMaterials(show);
   buildObjects(show);
 }
+
+void showDestroy(Show& show) {
+  for (Scene* scene : {&show.singleScene, &show.pairScene}) {
+    for (int i = 0; i < scene->meshCount; ++i) meshDestroy(scene->meshes[i]);
+    sceneDestroy(*scene);
+  }
+  show = Show{};
+}

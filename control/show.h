@@ -44,3 +44,7 @@ struct Show {
 // materials and the spheres, placed and given their materials, in the order
 // start-up makes them. Needs engineInit; show.workBuffer is the caller's.
 void showBuild(Show& show);
+
+// Frees everything showBuild made and what the caller gave it (meshes and
+// scenes the shut-down left are destroyed here); the show is as new.
+void showDestroy(Show& show);

@@ -224,6 +224,8 @@ const SceneScript timelineScenes[timelineSceneCount] = {
     {38, nullptr, creditsTogetherFrame},
 };
 
+void timelineReset() { timeline = TimelineState{}; }
+
 uint32_t nextRandom() {
   timeline.randomState = timeline.randomState * 1103515245u + 12345u;
   return (timeline.randomState >> 16) & 32767;

@@ -33,6 +33,9 @@ extern const SceneScript timelineScenes[timelineSceneCount];
 // counting, the mode set.
 TimelineOutcome runTimeline(Show& show);
 
+// Puts the blur radii's generator back to its state at program start.
+void timelineReset();
+
 // The blur radii's generator: state 1 at program start, never reseeded;
 // state = state * 1103515245 + 12345, result (state >> 16) & 32767.
 uint32_t nextRandom();

@@ -25,6 +25,8 @@ struct Terminal {
 };
 Terminal terminal;
 
+ConsoleOutput output = ConsoleOutput::standardOutput;
+
 void applyRawMode() {
   tcsetattr(terminal.fd, TCSANOW, &terminal.raw);
   terminal.active = 1;
@@ -70,12 +72,16 @@ void installHandlers() {
 }  // namespace
 
 void consolePrintf(const char* format, ...) {
+  if (output == ConsoleOutput::none) return;
+  FILE* const stream = output == ConsoleOutput::standardError ? stderr : stdout;
   va_list arguments;
   va_start(arguments, format);
-  std::vprintf(format, arguments);
+  std::vfprintf(stream, format, arguments);
   va_end(arguments);
-  std::fflush(stdout);
+  std::fflush(stream);
 }
+
+void consoleUseOutput(ConsoleOutput where) { output = where; }
 
 void consoleRawMode(int fd) {
   if (terminal.fd >= 0 || !isatty(fd) || tcgetattr(fd, &terminal.saved) != 0) return;

@@ -6,6 +6,15 @@
 // lines appear before the program waits or works.
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+enum class ConsoleOutput {
+  standardOutput,
+  standardError,  // an offline run, whose standard output carries its own results
+  none,           // a benchmark's
+};
+
+// Where the console's text goes from now on; standard output by default.
+void consoleUseOutput(ConsoleOutput where);
+
 // Puts the terminal on fd into raw mode: keys arrive one by one, without
 // echo; Ctrl+C and Ctrl+Z still raise their signals and output processing
 // stays on, so "\n" still returns the carriage. Does nothing when fd is not a

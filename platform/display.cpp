@@ -4,6 +4,12 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -15,6 +21,9 @@
 namespace {
 
 constexpr int startScale = 3;
+constexpr int fallbackMonitorHertz = 60;
+constexpr int ringFrames = 3;
+constexpr int freshBit = 4;  // in Ring::middle: the frame there is newer than the host's
 
 struct Display {
   DisplayBackend backend = DisplayBackend::window;
@@ -28,9 +37,48 @@ struct Display {
   TexelLayout layout;
   bool fullscreen = false;
   uint64_t frames = 0;
+  std::atomic<uint64_t> shown{0};
+  std::chrono::nanoseconds monitorPeriod{1'000'000'000 / fallbackMonitorHertz};
   std::string error;
 };
 Display display;
+
+// Finished frames on their way from the processor to the host: a triple
+// buffer. The processor fills `back` and swaps it with `middle`; the host
+// swaps `front` with `middle` when the fresh bit says it holds a newer frame.
+struct Ring {
+  std::array<std::vector<uint8_t>, ringFrames> frames;
+  int back = 0;                   // the processor's
+  std::atomic<int> middle{1};     // the frame last handed over, with freshBit
+  int front = 2;                  // the host's
+};
+Ring ring;
+
+// The host thread and the jobs the processor hands it.
+struct Host {
+  bool serving = false;  // a host thread owns the window
+  std::mutex lock;
+  std::condition_variable changed;
+  std::function<void()> job;  // waiting for the host; cleared when done
+  bool ended = false;         // the program has ended
+  std::chrono::steady_clock::time_point nextScanOut;
+  bool redraw = false;        // the window needs drawing again (exposed, resized)
+};
+Host host;
+
+// Runs job on the host thread and waits for it to finish; at once when
+// there is no host.
+void onHost(const std::function<void()>& job) {
+  if (!host.serving) {
+    job();
+    return;
+  }
+  std::unique_lock guard(host.lock);
+  host.changed.wait(guard, [] { return !host.job; });
+  host.job = job;
+  host.changed.notify_all();
+  host.changed.wait(guard, [] { return !host.job; });
+}
 
 // SDL falls back to its drivers without a screen when it finds no display;
 // those are taken only when asked for (SDL_VIDEODRIVER), so that a user
@@ -90,13 +138,13 @@ SDL_Rect screenArea(int outputWidth, int outputHeight, const DisplayMode& mode) 
   return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
-void fillTexture() {
+void fillTexture(const uint8_t* screen) {
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(display.texture, nullptr, &texels, &pitch) != 0) return;
   const DisplayMode& mode = display.mode;
   for (int y = 0; y < mode.height; ++y) {
-    widenLine(mode.pixels + static_cast<size_t>(y) * mode.bytesPerLine,
+    widenLine(screen + static_cast<size_t>(y) * mode.bytesPerLine,
               reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + static_cast<size_t>(y) * pitch), mode,
               display.layout);
   }
@@ -175,9 +223,27 @@ void onWindowEvent(const SDL_WindowEvent& event) {
   if (event.event == SDL_WINDOWEVENT_CLOSE) {
     keyboardRequestQuit();
   } else if (event.event == SDL_WINDOWEVENT_EXPOSED || event.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-    drawTexture();
-    SDL_RenderPresent(display.renderer);
+    host.redraw = true;
   }
+}
+
+void closeWindow() {
+  if (display.fullscreen) SDL_ShowCursor(SDL_ENABLE);
+  if (display.texture) SDL_DestroyTexture(display.texture);
+  if (display.renderer) SDL_DestroyRenderer(display.renderer);
+  if (display.window) SDL_DestroyWindow(display.window);
+  if (display.sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  display.sdlStarted = false;
+  display.texture = nullptr;
+  display.renderer = nullptr;
+  display.window = nullptr;
+  display.fullscreen = false;
+}
+
+std::chrono::nanoseconds monitorPeriod() {
+  const int milliHertz = displayRefreshRateMilliHertz();
+  const int hertz = milliHertz > 0 ? milliHertz / 1000 : fallbackMonitorHertz;
+  return std::chrono::nanoseconds(1'000'000'000 / hertz);
 }
 
 bool openWindow() {
@@ -189,7 +255,10 @@ bool openWindow() {
   const DisplayMode& mode = display.mode;
   display.window = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width * startScale,
                                     mode.height * startScale, SDL_WINDOW_RESIZABLE);
-  if (display.window) display.renderer = SDL_CreateRenderer(display.window, -1, 0);
+  // A host scans out once per refresh and may wait for it; a caller without
+  // one must not be held up.
+  const Uint32 sync = host.serving ? SDL_RENDERER_PRESENTVSYNC : 0;
+  if (display.window) display.renderer = SDL_CreateRenderer(display.window, -1, sync);
   if (display.renderer) {
     chooseTextureFormat(SDL_GetWindowPixelFormat(display.window));
     display.texture = SDL_CreateTexture(display.renderer, display.textureFormat, SDL_TEXTUREACCESS_STREAMING,
@@ -197,16 +266,63 @@ bool openWindow() {
   }
   if (!display.texture) {
     display.error = std::string("no window can be opened (") + SDL_GetError() + ")";
-    displayClose();
+    closeWindow();
     return false;
   }
   SDL_SetTextureScaleMode(display.texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(display.texture, SDL_BLENDMODE_NONE);
+  display.monitorPeriod = monitorPeriod();
   // The screen as the mode set left it, at once, as a monitor would show it.
-  fillTexture();
+  fillTexture(mode.pixels);
   drawTexture();
   SDL_RenderPresent(display.renderer);
   return true;
+}
+
+void showTexture() {
+  drawTexture();
+  SDL_RenderPresent(display.renderer);
+  ++display.shown;
+}
+
+// The ring's frames sized for the mode, before the window opens: presents
+// only copy.
+void sizeRing(const DisplayMode& mode) {
+  const size_t bytes = static_cast<size_t>(mode.bytesPerLine) * mode.height;
+  for (std::vector<uint8_t>& frame : ring.frames) frame.assign(bytes, 0);
+  ring.back = 0;
+  ring.middle = 1;
+  ring.front = 2;
+}
+
+void handFrameOver() {
+  const DisplayMode& mode = display.mode;
+  std::vector<uint8_t>& frame = ring.frames[static_cast<size_t>(ring.back)];
+  std::copy_n(mode.pixels, frame.size(), frame.begin());
+  ring.back = ring.middle.exchange(ring.back | freshBit, std::memory_order_acq_rel) & ~freshBit;
+}
+
+// The newest finished frame, when it is newer than what the host shows.
+bool takeNewestFrame() {
+  if ((ring.middle.load(std::memory_order_acquire) & freshBit) == 0) return false;
+  ring.front = ring.middle.exchange(ring.front, std::memory_order_acq_rel) & ~freshBit;
+  return true;
+}
+
+// One look of the host at the window: its events, then, on the monitor's
+// refresh, the newest frame if there is one. The present waits for the
+// vertical retrace where the driver does; the schedule of scan-outs keeps
+// to the monitor's rate where it does not, so presents never outnumber
+// refreshes.
+void scanOut() {
+  displayPumpEvents();
+  const auto now = std::chrono::steady_clock::now();
+  if (now < host.nextScanOut) return;
+  const bool fresh = takeNewestFrame();
+  if (fresh) fillTexture(ring.frames[static_cast<size_t>(ring.front)].data());
+  if (fresh || host.redraw) showTexture();
+  host.redraw = false;
+  host.nextScanOut = std::max(host.nextScanOut + display.monitorPeriod, now);
 }
 
 // Direct colour in the layouts the widening knows: 32 and 24 bits with 8-bit
@@ -239,27 +355,24 @@ bool displayOpen(const DisplayMode& mode) {
   displayClose();
   display.mode = mode;
   display.frames = 0;
+  display.shown = 0;
   display.error.clear();
   if (!canShow(mode)) {
     display.error = "the display cannot show " + std::to_string(mode.bitsPerPixel) + " bits per pixel in this layout";
     return false;
   }
-  if (display.backend == DisplayBackend::window && !openWindow()) return false;
+  if (display.backend == DisplayBackend::window) {
+    sizeRing(mode);
+    bool opened = false;
+    onHost([&] { opened = openWindow(); });
+    if (!opened) return false;
+  }
   display.open = true;
   return true;
 }
 
 void displayClose() {
-  if (display.fullscreen) SDL_ShowCursor(SDL_ENABLE);
-  if (display.texture) SDL_DestroyTexture(display.texture);
-  if (display.renderer) SDL_DestroyRenderer(display.renderer);
-  if (display.window) SDL_DestroyWindow(display.window);
-  if (display.sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  display.sdlStarted = false;
-  display.texture = nullptr;
-  display.renderer = nullptr;
-  display.window = nullptr;
-  display.fullscreen = false;
+  if (display.backend == DisplayBackend::window) onHost(closeWindow);
   display.open = false;
 }
 
@@ -267,15 +380,80 @@ bool displayIsOpen() { return display.open; }
 
 const char* displayError() { return display.error.c_str(); }
 
+DisplayMode displayCurrentMode() { return display.mode; }
+
+void displayScreenToRgb(const DisplayMode& mode, uint8_t* rgb) {
+  thread_local std::vector<uint32_t> line;
+  line.resize(static_cast<size_t>(mode.width));
+  for (int y = 0; y < mode.height; ++y) {
+    widenLine(mode.pixels + static_cast<size_t>(y) * mode.bytesPerLine, line.data(), mode, TexelLayout{});
+    for (uint32_t texel : line) {
+      *rgb++ = static_cast<uint8_t>(texel >> 16);
+      *rgb++ = static_cast<uint8_t>(texel >> 8);
+      *rgb++ = static_cast<uint8_t>(texel);
+    }
+  }
+}
+
 void displayPresent() {
   if (!display.open) return;
   ++display.frames;
-  if (!display.window) return;
-  fillTexture();
-  drawTexture();
-  SDL_RenderPresent(display.renderer);
+  if (display.backend != DisplayBackend::window) return;
+  if (host.serving) {
+    handFrameOver();
+    return;
+  }
+  fillTexture(display.mode.pixels);
+  showTexture();
   displayPumpEvents();
 }
+
+bool displayNeedsPumping() { return display.open && display.window && !host.serving; }
+
+void displayHostBegin() {
+  std::lock_guard guard(host.lock);
+  host.serving = true;
+  host.ended = false;
+  host.redraw = false;
+  host.nextScanOut = std::chrono::steady_clock::now();
+}
+
+void displayHostRun() {
+  std::unique_lock guard(host.lock);
+  const auto wanted = [] { return host.job || host.ended; };
+  for (;;) {
+    if (host.job) {
+      guard.unlock();
+      host.job();
+      guard.lock();
+      host.job = nullptr;
+      host.changed.notify_all();
+    } else if (host.ended) {
+      break;
+    } else if (display.window) {
+      guard.unlock();
+      scanOut();
+      guard.lock();
+      host.changed.wait_until(guard, host.nextScanOut, wanted);
+    } else {
+      host.changed.wait(guard, wanted);
+    }
+  }
+  guard.unlock();
+  closeWindow();
+  guard.lock();
+  host.serving = false;
+}
+
+void displayHostEnd() {
+  // The calling thread's own SDL state (its error text) goes with it.
+  SDL_TLSCleanup();
+  std::lock_guard guard(host.lock);
+  host.ended = true;
+  host.changed.notify_all();
+}
+
+uint64_t displayShownCount() { return display.shown; }
 
 void displayPumpEvents() {
   if (!display.window) return;
@@ -294,15 +472,20 @@ void displayPumpEvents() {
 uint64_t displayFrameCount() { return display.frames; }
 
 void displaySetWindowSize(int width, int height) {
-  if (display.window) SDL_SetWindowSize(display.window, width, height);
+  onHost([&] {
+    if (display.window) SDL_SetWindowSize(display.window, width, height);
+  });
 }
 
 bool displayReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
-  if (!display.window) return false;
-  drawTexture();
-  SDL_GetRendererOutputSize(display.renderer, &width, &height);
-  pixels.assign(static_cast<size_t>(width) * height, 0);
-  const int status = SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4);
-  for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-  return status == 0;
+  bool read = false;
+  onHost([&] {
+    if (!display.window) return;
+    drawTexture();
+    SDL_GetRendererOutputSize(display.renderer, &width, &height);
+    pixels.assign(static_cast<size_t>(width) * height, 0);
+    read = SDL_RenderReadPixels(display.renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
+    for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+  });
+  return read;
 }

@@ -1,7 +1,13 @@
 // The display: scan-out of the video memory in the mode the video BIOS set.
 // Two backends: a window (SDL2; any SDL video driver, so also its dummy and
 // offscreen drivers for a run with nothing visible) and memory only (no SDL
-// at all, nothing shown). Main thread only.
+// at all, nothing shown).
+//
+// Threads: with a host (displayHostRun on the process's main thread), the
+// host owns the window: it opens and closes it when the processor asks, pumps
+// its events and scans out the newest finished frame once per refresh of the
+// monitor; the processor's present only copies the frame into a small ring.
+// Without a host, the calling thread does all of it at once (tests, tools).
 #pragma once
 
 #include <cstdint>
@@ -25,13 +31,15 @@ struct DisplayMode {
 // Chooses the backend for the next displayOpen; the window is the default.
 void displaySelectBackend(DisplayBackend backend);
 
-// The display's refresh rate in milli-hertz; 0 when there is no display (the
-// memory backend, no window can be opened, or SDL reports no rate). SDL
-// reports whole hertz, so this is a multiple of 1,000.
+// The monitor's refresh rate in milli-hertz, which the host scans out at; 0
+// when there is no display (the memory backend, no window can be opened, or
+// SDL reports no rate). SDL reports whole hertz, so this is a multiple of
+// 1,000.
 int displayRefreshRateMilliHertz();
 
-// Shows mode from now on (opening the window: 3 x 320 x 240, resizable).
-// False when it cannot, and displayError says why.
+// Shows mode from now on (opening the window: 3 x 320 x 240, resizable),
+// waiting for the host's answer when there is one. False when it cannot, and
+// displayError says why.
 bool displayOpen(const DisplayMode& mode);
 
 // Closes the window, if any; the display shows nothing.
@@ -42,18 +50,45 @@ bool displayIsOpen();
 // Why the last displayOpen failed.
 const char* displayError();
 
-// Takes the finished frame from screen memory and shows it; called at the end
-// of each presentation. Pumps the window's events.
+// The mode shown last (also after displayClose): the screen memory and its
+// layout.
+DisplayMode displayCurrentMode();
+
+// The screen memory `mode` describes as 3-byte red, green, blue pixels, row
+// by row: 8-bit channels exactly, narrower ones widened by repeating their top
+// bits (r8 = r5 << 3 | r5 >> 2), as the window shows them.
+void displayScreenToRgb(const DisplayMode& mode, uint8_t* rgb);
+
+// Takes the finished frame from screen memory; called at the end of each
+// presentation. With a host, a copy into a ring of frames allocated at
+// displayOpen: it never waits and never allocates. Without one, shows it at
+// once and pumps the window's events.
 void displayPresent();
 
 // Handles the window's events: key presses go to the keyboard, the close
-// button is a quit request, F11 and Alt+Enter toggle fullscreen.
+// button is a quit request, F11 and Alt+Enter toggle fullscreen. Nothing to
+// do when a host pumps them.
 void displayPumpEvents();
+
+// Whether a caller waiting for keys must pump the window's events itself
+// (a window without a host).
+bool displayNeedsPumping();
 
 // Frames taken by displayPresent since displayOpen.
 uint64_t displayFrameCount();
 
-// Sets the window's inner size in pixels (no effect without a window).
+// Frames the window has shown since displayOpen (each scanned out once).
+uint64_t displayShownCount();
+
+// The host's side. displayHostBegin, on the thread that will be the host,
+// before the processor starts; displayHostRun serves the window there until
+// displayHostEnd (from the processor thread, as it ends), then closes it.
+void displayHostBegin();
+void displayHostRun();
+void displayHostEnd();
+
+// Sets the window's inner size in pixels (no effect without a window). This
+// and displayReadPixels run on the host when there is one.
 void displaySetWindowSize(int width, int height);
 
 // What the window shows, drawn again from the last frame taken: width x

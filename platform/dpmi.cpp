@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/videobios.h"
 
 namespace {
@@ -203,6 +204,13 @@ void dpmiInterrupt(CpuRegisters& registers) {
 }
 
 void protectedModeInterrupt(uint8_t number, CpuRegisters& registers) {
+  // The host answers "release time-slice" itself, as DPMI hosts do; AL 0
+  // says the call is supported.
+  if (number == 0x2F && (registers.eax & 0xFFFF) == 0x1680) {
+    machineIdle();
+    registers.eax &= 0xFFFFFF00u;
+    return;
+  }
   RealModeRegisters real;
   real.eax = registers.eax;
   real.ebx = registers.ebx;

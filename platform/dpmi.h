@@ -37,7 +37,9 @@ uint8_t* linearPointer(uint32_t linear);
 void dpmiInterrupt(CpuRegisters& registers);
 
 // A software interrupt issued from protected mode that the host passes to
-// real mode (general registers only, as DPMI reflects them).
+// real mode (general registers only, as DPMI reflects them); interrupt 2Fh
+// with AX 1680h, "release time-slice", the host answers itself: the
+// machine's idle service (machine.h), AL 0 on return.
 void protectedModeInterrupt(uint8_t number, CpuRegisters& registers);
 
 // Frees every block and mapping and clears conventional memory, leaving the

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/soundkit_timer.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ struct Keyboard {
   bool started = false;
   int inputFd = 0;
   bool inputEnded = false;
+  // The ring is shared with the host thread, which stores the window's keys.
+  std::mutex ringLock;
   uint16_t ring[bufferKeys]{};
   int head = 0;
   int count = 0;
@@ -42,6 +46,12 @@ std::atomic<int> quitSignals{0};
 std::atomic<bool> quitRequested{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+// Ends a waitForInput now; safe in a signal handler.
+void wakeReader() {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(keyboard.wakeWrite, &byte, 1);
+}
+
 // The first Ctrl+C, SIGTERM or hang-up asks the program to end; a second
 // Ctrl+C or SIGTERM ends it at once, with the terminal restored.
 void onQuitSignal(int signal) {
@@ -51,8 +61,7 @@ void onQuitSignal(int signal) {
     std::signal(signal, SIG_DFL);
     raise(signal);
   }
-  const char byte = 1;
-  [[maybe_unused]] ssize_t ignored = write(keyboard.wakeWrite, &byte, 1);
+  wakeReader();
 }
 
 void start() {
@@ -74,7 +83,10 @@ void start() {
   consoleRawMode(keyboard.inputFd);
 }
 
-int freeKeys() { return bufferKeys - keyboard.count; }
+int freeKeys() {
+  std::lock_guard guard(keyboard.ringLock);
+  return bufferKeys - keyboard.count;
+}
 
 void storeExtended(int scan) { keyboardStoreKey(0, static_cast<uint8_t>(scan)); }
 
@@ -230,16 +242,16 @@ void pumpTerminal() {
 void pump() {
   start();
   pumpTerminal();
-  if (displayIsOpen()) displayPumpEvents();
+  if (displayNeedsPumping()) displayPumpEvents();
 }
 
-// Blocks until the terminal has bytes, a signal came, the window needs a look
-// or a half-received sequence times out.
+// Blocks until the terminal has bytes, a signal came, the host stored a key,
+// the window needs a look or a half-received sequence times out.
 void waitForInput() {
   pollfd watched[2] = {{keyboard.wakeRead, POLLIN, 0}, {-1, POLLIN, 0}};
   if (!keyboard.inputEnded) watched[1].fd = keyboard.inputFd;
   int timeoutMs = -1;
-  if (displayIsOpen()) timeoutMs = windowPumpMs;
+  if (displayNeedsPumping()) timeoutMs = windowPumpMs;
   if (keyboard.sequenceLength > 0) {
     const int left = sequenceWaitLeftMs();
     timeoutMs = left < 1 ? 1 : left;
@@ -257,14 +269,19 @@ bool nothingMoreCanCome() {
 }  // namespace
 
 bool keyboardStoreKey(uint8_t ascii, uint8_t scan) {
-  if (keyboard.count == bufferKeys) return false;
-  keyboard.ring[(keyboard.head + keyboard.count) % bufferKeys] = static_cast<uint16_t>(ascii | scan << 8);
-  ++keyboard.count;
+  {
+    std::lock_guard guard(keyboard.ringLock);
+    if (keyboard.count == bufferKeys) return false;
+    keyboard.ring[(keyboard.head + keyboard.count) % bufferKeys] = static_cast<uint16_t>(ascii | scan << 8);
+    ++keyboard.count;
+  }
+  wakeReader();
   return true;
 }
 
 bool keyboardKeyWaiting() {
   pump();
+  std::lock_guard guard(keyboard.ringLock);
   return keyboard.pendingScan >= 0 || keyboard.count > 0;
 }
 
@@ -278,6 +295,7 @@ int keyboardReadKey() {
     keyboard.pendingScan = -1;
     return scan;
   }
+  std::lock_guard guard(keyboard.ringLock);
   const uint16_t key = keyboard.ring[keyboard.head];
   keyboard.head = (keyboard.head + 1) % bufferKeys;
   --keyboard.count;
@@ -290,13 +308,21 @@ bool keyboardQuitRequested() {
   return quitRequested;
 }
 
-void keyboardRequestQuit() { quitRequested = true; }
+void keyboardRequestQuit() {
+  quitRequested = true;
+  wakeReader();
+  timerWake();
+}
 
 void keyboardUseInput(int fd) {
   keyboard.inputFd = fd;
   keyboard.inputEnded = fd < 0;
   start();
-  keyboard.head = keyboard.count = keyboard.sequenceLength = 0;
+  {
+    std::lock_guard guard(keyboard.ringLock);
+    keyboard.head = keyboard.count = 0;
+  }
+  keyboard.sequenceLength = 0;
   keyboard.pendingScan = -1;
   quitRequested = false;
   quitSignals = 0;

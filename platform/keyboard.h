@@ -3,9 +3,10 @@
 //
 // Codes are DOS's: ASCII for printable keys, 13 Enter, 27 Esc, 8 Backspace,
 // 9 Tab, 1..26 Ctrl+letter; a function or cursor key gives two codes, 0 and
-// then its scan code (below). Keys stay in the buffer until read. Every
-// function here runs on the main thread; the first call puts the terminal into
-// raw mode (console.h) and installs the quit signals' handlers.
+// then its scan code (below). Keys stay in the buffer until read. The program
+// reads on the machine's processor thread; the host thread stores the
+// window's keys and quit requests. The first call puts the terminal into raw
+// mode (console.h) and installs the quit signals' handlers.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,8 @@ int keyboardReadKey();
 // A second Ctrl+C or SIGTERM ends the program at once (terminal restored).
 bool keyboardQuitRequested();
 
-// Records a quit request (the window's close button).
+// Records a quit request (the window's close button) and wakes whatever
+// waits for a key or a tick.
 void keyboardRequestQuit();
 
 // Stores one key at the end of the buffer, as the keyboard interrupt does:

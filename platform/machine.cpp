@@ -1,18 +1,109 @@
-// The exit hooks and the machine's exit.
+// The machine's configurations, its processor and host threads, the idle
+// service, the exit hooks and the machine's exit.
 #include "platform/machine.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+
+#include "platform/console.h"
+#include "platform/dpmi.h"
+#include "platform/keyboard.h"
+#include "platform/soundkit_offline.h"
+#include "platform/soundkit_timer.h"
 
 namespace {
 
+constexpr int64_t longestIdleNanoseconds = 100'000'000;
+
+// How machineExit ends a run of the program: unwinding it to machineRun.
+struct MachineHalt {
+  int status;
+};
+
 struct Machine {
+  MachineConfig config;
   std::vector<ExitHook> exitHooks;
 };
 Machine machine;
 
+// Set on the thread that runs the program inside machineRun.
+thread_local bool runningProgram = false;
+
+int runGuarded(const std::function<int()>& program) {
+  runningProgram = true;
+  int status = 0;
+  try {
+    status = program();
+  } catch (const MachineHalt& halt) {
+    status = halt.status;
+  }
+  runningProgram = false;
+  return status;
+}
+
+void typeKeys(const std::string& keys) {
+  for (const char key : keys) keyboardStoreKey(static_cast<uint8_t>(key), 0);
+}
+
+void reset(const MachineConfig& config) {
+  machine.config = config;
+  machine.exitHooks.clear();
+  dpmiReset();
+  videoBiosInstall(config.board);
+  displaySelectBackend(config.display);
+  consoleUseOutput(config.console);
+  keyboardUseInput(config.keyboardInput);
+  typeKeys(config.typedKeys);
+  offlineReset();
+}
+
+// Whatever the program left open (the song, the timer, the window, the
+// memory blocks and mappings), and the default configuration back for
+// whatever runs on this machine outside machineRun.
+void release() {
+  soundClose();
+  displayClose();
+  dpmiReset();
+  machine.exitHooks.clear();
+  machine.config = MachineConfig{};
+  consoleUseOutput(machine.config.console);
+}
+
 }  // namespace
+
+const MachineConfig& machineConfig() { return machine.config; }
+
+int machineRun(const MachineConfig& config, const std::function<int()>& program) {
+  reset(config);
+  int status = 0;
+  if (config.display == DisplayBackend::window) {
+    displayHostBegin();
+    std::thread processor([&] {
+      status = runGuarded(program);
+      displayHostEnd();
+    });
+    displayHostRun();
+    processor.join();
+  } else {
+    status = runGuarded(program);
+  }
+  release();
+  return status;
+}
+
+void machineIdle() {
+  if (machine.config.clock == MachineClock::virtualTime) {
+    offlineStepClock();
+  } else {
+    timerAwaitTick(longestIdleNanoseconds);
+  }
+}
+
+void machineScreenLeaves() {
+  if (machine.config.clock == MachineClock::virtualTime) offlineScreenLeaves();
+}
 
 void machineAddExitHook(ExitHook hook) {
   if (std::find(machine.exitHooks.begin(), machine.exitHooks.end(), hook) == machine.exitHooks.end()) {
@@ -29,5 +120,6 @@ void machineExit(int status) {
     machine.exitHooks.pop_back();
     hook();
   }
+  if (runningProgram) throw MachineHalt{status};
   std::exit(status);
 }

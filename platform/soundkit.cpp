@@ -7,12 +7,13 @@
 #include <new>
 #include <vector>
 
-#include "platform/display.h"
 #include "platform/machine.h"
+#include "platform/soundkit_offline.h"
 #include "platform/soundkit_output.h"
 #include "platform/soundkit_setup.h"
 #include "platform/soundkit_song.h"
 #include "platform/soundkit_timer.h"
+#include "platform/videobios.h"
 
 struct SoundModule {
   Song* song;
@@ -64,8 +65,16 @@ bool knownModule(SoundModule* module) {
 
 bool playingHandle(uint32_t playHandle) { return playHandle != 0 && playHandle == kit.playHandle; }
 
+// On the virtual clock the song is rendered as the clock moves, with no
+// output device.
+bool onVirtualClock() { return machineConfig().clock == MachineClock::virtualTime; }
+
 void stopPlaying() {
-  outputStop();
+  if (onVirtualClock()) {
+    offlineStop();
+  } else {
+    outputStop();
+  }
   kit.playing = nullptr;
   kit.playHandle = 0;
 }
@@ -90,19 +99,24 @@ bool soundStartup() {
 }
 
 bool soundConfigure() {
+  kit.lastError = soundOk;
+  if (machineConfig().soundAnswered) {
+    kit.setup = machineConfig().sound;
+    return true;
+  }
   SetupScreen screen = setupScreenCreate(outputDeviceNames(), kit.setup);
   const bool accepted = setupScreenRun(screen) == SetupOutcome::accepted;
   if (accepted) kit.setup = setupScreenChoice(screen);
-  kit.lastError = soundOk;
   return accepted;
 }
 
-int32_t soundRefreshRate() { return displayRefreshRateMilliHertz(); }
+// The retrace rate of the video card's current mode, as the kit measures it.
+int32_t soundRefreshRate() { return videoBiosRefreshMilliHertz(); }
 
 bool soundInit() {
   if (kit.initialized) return true;
   SoundError error = soundOk;
-  if (!outputOpen(kit.setup, error)) return fail(error);
+  if (!onVirtualClock() && !outputOpen(kit.setup, error)) return fail(error);
   kit.initialized = true;
   machineAddExitHook(closeOnExit);
   return true;
@@ -136,7 +150,11 @@ uint32_t soundPlayModule(SoundModule* module, bool loop) {
   if (!kit.initialized) return failPlay(soundErrorNotStarted);
   if (!knownModule(module)) return failPlay(soundErrorBadHandle);
   if (kit.playing != nullptr) return failPlay(soundErrorAlreadyPlaying);
-  outputPlay(module->song, loop);
+  if (onVirtualClock()) {
+    offlinePlay(module->song, loop);
+  } else {
+    outputPlay(module->song, loop);
+  }
   kit.playing = module;
   kit.lastPlayHandle = kit.lastPlayHandle == UINT32_MAX ? 1 : kit.lastPlayHandle + 1;
   kit.playHandle = kit.lastPlayHandle;
@@ -145,7 +163,7 @@ uint32_t soundPlayModule(SoundModule* module, bool loop) {
 
 bool soundGetPlayStatus(uint32_t playHandle, SoundPlayStatus* status) {
   if (!playingHandle(playHandle) || status == nullptr) return fail(soundErrorBadHandle);
-  const SongPlace place = outputHeardPlace();
+  const SongPlace place = onVirtualClock() ? offlineHeardPlace() : outputHeardPlace();
   *status = SoundPlayStatus{place.position, place.pattern, place.row, -1, place.loopCount};
   return true;
 }
@@ -182,6 +200,15 @@ bool soundClose() {
   }
   kit.modules.clear();
   return true;
+}
+
+double soundSongSecondsTo(const char* fileName, uint32_t position) {
+  SoundError error = soundOk;
+  Song* song = songLoad(fileName, error);
+  if (song == nullptr) return 0;
+  const double seconds = songSecondsTo(*song, position);
+  songClose(song);
+  return seconds;
 }
 
 int soundLastError() { return kit.lastError; }

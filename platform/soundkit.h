@@ -105,5 +105,11 @@ bool soundClose();
 
 int soundLastError();
 
+// A kit extension for progress reports: how long the song in fileName plays
+// from its start until order position `position` (its whole length when it
+// has none), in seconds; 0 when the file cannot be loaded. Needs no
+// soundInit and plays nothing.
+double soundSongSecondsTo(const char* fileName, uint32_t position);
+
 // The text for an error code; 0 gives "OK".
 const char* soundErrorText(int code);

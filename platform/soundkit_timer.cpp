@@ -3,10 +3,15 @@
 #include "platform/soundkit_timer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "platform/machine.h"
 #include "platform/soundkit_timeline.h"
 
 namespace {
@@ -22,6 +27,14 @@ constexpr int64_t longestSleep = 100'000'000;
 struct Timer {
   std::thread thread;
   std::atomic<bool> running{false};
+  std::atomic<bool> installed{false};  // callbacks in place, with or without a thread
+  std::array<TimerCallback, 3> callbacks{};
+  int32_t rate = 70000;  // milli-hertz
+  // Ticks so far and wake-ups, for the idle service's sleep.
+  std::mutex tickLock;
+  std::condition_variable ticked;
+  uint64_t tickCount = 0;
+  uint64_t wakeCount = 0;
 };
 
 Timer timer;
@@ -50,12 +63,11 @@ bool awaitDeadline(int64_t deadline) {
   return false;
 }
 
-void tickLoop(int64_t rate, TimerCallback first, TimerCallback second, TimerCallback third) {
+void tickLoop(int64_t rate) {
   Deadline deadline{soundClockNow(), 0};
   advance(deadline, rate);
   while (awaitDeadline(deadline.time)) {
-    for (TimerCallback callback : {first, second, third})
-      if (callback != nullptr) callback();
+    timerFire();
     advance(deadline, rate);
     const int64_t now = soundClockNow();
     if (now - deadline.time > catchUpLimit) deadline = Deadline{now, 0};
@@ -74,11 +86,16 @@ bool timerStart(int32_t rateMilliHertz, TimerCallback first, TimerCallback secon
     error = soundErrorTimerInstalled;
     return false;
   }
+  timer.callbacks = {first, second, third};
+  timer.rate = rateMilliHertz;
+  timer.installed = true;
+  if (machineConfig().clock == MachineClock::virtualTime) return true;
   timer.running = true;
   try {
-    timer.thread = std::thread(tickLoop, int64_t{rateMilliHertz}, first, second, third);
+    timer.thread = std::thread(tickLoop, int64_t{rateMilliHertz});
   } catch (const std::system_error&) {
     timer.running = false;
+    timer.installed = false;
     error = soundErrorNoThread;
     return false;
   }
@@ -86,9 +103,38 @@ bool timerStart(int32_t rateMilliHertz, TimerCallback first, TimerCallback secon
 }
 
 void timerStop() {
-  if (!timerRunning()) return;
+  timer.installed = false;
+  if (!timer.thread.joinable()) return;
   timer.running.store(false, std::memory_order_release);
   timer.thread.join();
 }
 
-bool timerRunning() { return timer.thread.joinable(); }
+bool timerRunning() { return timer.installed.load(); }
+
+int32_t timerRateMilliHertz() { return timer.rate; }
+
+void timerFire() {
+  if (!timer.installed.load(std::memory_order_acquire)) return;
+  for (TimerCallback callback : timer.callbacks)
+    if (callback != nullptr) callback();
+  {
+    std::lock_guard guard(timer.tickLock);
+    ++timer.tickCount;
+  }
+  timer.ticked.notify_all();
+}
+
+void timerAwaitTick(int64_t longestNanoseconds) {
+  std::unique_lock guard(timer.tickLock);
+  const uint64_t ticks = timer.tickCount, wakes = timer.wakeCount;
+  timer.ticked.wait_for(guard, std::chrono::nanoseconds(longestNanoseconds),
+                        [&] { return timer.tickCount != ticks || timer.wakeCount != wakes; });
+}
+
+void timerWake() {
+  {
+    std::lock_guard guard(timer.tickLock);
+    ++timer.wakeCount;
+  }
+  timer.ticked.notify_all();
+}

@@ -1,5 +1,6 @@
 // The sound kit's refresh-tick timer: a thread that calls the tick callbacks
-// on absolute deadlines.
+// on absolute deadlines, or on the machine's virtual clock, calls that the
+// clock makes as it moves.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 using TimerCallback = void (*)();
 
 // Starts the thread: every 1000 / rateMilliHertz seconds it calls the
-// non-null callbacks in order. False with `error` set when it cannot.
+// non-null callbacks in order. On the virtual clock no thread starts: the
+// callbacks wait for timerFire. False with `error` set when it cannot.
 bool timerStart(int32_t rateMilliHertz, TimerCallback first, TimerCallback second, TimerCallback third,
                 SoundError& error);
 
@@ -17,3 +19,16 @@ bool timerStart(int32_t rateMilliHertz, TimerCallback first, TimerCallback secon
 void timerStop();
 
 bool timerRunning();
+
+// The rate of the callbacks installed last, in milli-hertz.
+int32_t timerRateMilliHertz();
+
+// The virtual clock's tick: calls the installed callbacks once, in order.
+void timerFire();
+
+// Sleeps until the timer has ticked once more, or `longestNanoseconds` have
+// passed, or timerWake is called.
+void timerAwaitTick(int64_t longestNanoseconds);
+
+// Ends every timerAwaitTick now (a quit request).
+void timerWake();

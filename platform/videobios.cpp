@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -167,6 +168,13 @@ void modeInformation(RealModeRegisters& registers) {
   setStatus(registers, vbeSuccess);
 }
 
+// Any mode set ends what the screen showed: the machine is told first.
+void leaveShownMode() {
+  if (!displayIsOpen()) return;
+  machineScreenLeaves();
+  displayClose();
+}
+
 // 4F02h: only linear frame buffer modes (the board has no banked windows)
 // and the VGA text mode. The display fails only when it cannot show the mode
 // (displayError says why).
@@ -174,7 +182,7 @@ void setVbeMode(RealModeRegisters& registers) {
   const auto request = static_cast<uint16_t>(registers.ebx);
   const uint16_t number = request & modeNumberBits;
   if (number == textMode) {
-    displayClose();
+    leaveShownMode();
     return setStatus(registers, vbeSuccess);
   }
   const VideoBoardMode* const mode = number >= firstVbeMode ? findMode(number) : nullptr;
@@ -182,13 +190,14 @@ void setVbeMode(RealModeRegisters& registers) {
   if (!mode || !linear || bytesPerLine(*mode) * size_t{mode->height} > bios.videoMemory.size()) {
     return setStatus(registers, vbeFailure);
   }
+  leaveShownMode();
   if (!(request & keepMemoryBit)) std::fill(bios.videoMemory.begin(), bios.videoMemory.end(), 0);
   setStatus(registers, displayOpen(videoBoardDisplayMode(*mode, bios.videoMemory.data())) ? vbeSuccess : vbeFailure);
 }
 
 // Function 00h: a BIOS mode; every one of them leaves the VBE mode, and this
 // board shows only text there.
-void setBiosMode(RealModeRegisters&) { displayClose(); }
+void setBiosMode(RealModeRegisters&) { leaveShownMode(); }
 
 }  // namespace
 
@@ -251,6 +260,11 @@ void videoBiosInstall(const VideoBoard& board) {
   bios.board = board;
   bios.videoMemory.assign(size_t{board.totalMemory} * videoMemoryBlock, 0);
   bios.romStrings = writeRom();
+}
+
+int32_t videoBiosRefreshMilliHertz() {
+  ensureInstalled();
+  return bios.board.refreshMilliHertz;
 }
 
 void videoBiosInterrupt(RealModeRegisters& registers) {

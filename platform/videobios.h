@@ -37,6 +37,10 @@ struct VideoBoard {
   uint16_t vbeVersion = 0x0200;        // BCD; below 0200h there is no linear frame buffer
   uint16_t totalMemory = 64;           // video memory in 64 KiB blocks
   uint32_t physicalBase = 0xE0000000;  // physical address of the video memory
+  // The card's own scan timing: every mode, text mode 3 included, retraces
+  // at this rate (milli-hertz; 70 Hz as a VGA-class card's 400-line modes).
+  // 0: a board whose timing cannot be measured.
+  int32_t refreshMilliHertz = 70000;
   std::vector<VideoBoardMode> modes;   // in the order of the mode list
 };
 
@@ -49,6 +53,10 @@ VideoBoard defaultVideoBoard();
 // until then): writes its ROM, sizes its video memory (cleared), returns the
 // screen to text mode.
 void videoBiosInstall(const VideoBoard& board);
+
+// The retrace rate of the mode the board shows now, in milli-hertz; 0 when
+// it has none. The sound kit measures this, not the host's monitor.
+int32_t videoBiosRefreshMilliHertz();
 
 // Real-mode interrupt 10h.
 void videoBiosInterrupt(RealModeRegisters& registers);

@@ -76,12 +76,6 @@ void videoSetup() {
   selectMode();
 }
 
-void videoSelectOffscreenMode(uint8_t depth) {
-  displaySelectBackend(DisplayBackend::memory);
-  videoDepth = depth;
-  selectMode();
-}
-
 int findVideoMode(int width, int height, int depth) {
   const uint32_t list = blockLong(controllerBlock, videoModePtrField);
   for (uint32_t entry = list;; entry += 2) {
@@ -118,6 +112,14 @@ void videoShutdown() {
   videoBuffer = nullptr;
   consolePrintf("[Zizurove Dudida] closing down.\n");
   while (keyboardKeyWaiting()) keyboardReadKey();
+}
+
+void videoReset() {
+  delete videoBuffer;
+  videoBuffer = nullptr;
+  videoDepth = 32;
+  videoMode = 0;
+  videoMemory = nullptr;
 }
 
 void fatalError(const char* message) {

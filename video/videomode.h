@@ -11,12 +11,6 @@
 // depth is chosen, ends in fatalError too.
 void videoSetup();
 
-// videoSetup without the dialog or a window, for offline rendering: the
-// memory display, videoDepth set to depth (32, 24 or 16), then the
-// controller information, the mode search and the mapping, with the same
-// fatal ends.
-void videoSelectOffscreenMode(uint8_t depth);
-
 // The first mode of the list that is width x height in depth (16: red, green
 // and blue mask sizes adding up to 16; 32 and 24: BitsPerPixel), its
 // information left in modeBlock; -1 when none is. Needs the controller
@@ -39,6 +33,10 @@ void videoRestoreText();
 // Frees videoBuffer, prints the closing line, and reads and drops every key
 // that is waiting.
 void videoShutdown();
+
+// The video output's state as at program start: videoBuffer freed, the
+// depth, mode and screen memory forgotten.
+void videoReset();
 
 // videoRestoreText, videoShutdown, "Error: " and the message, then the
 // machine's exit with status 255.

@@ -20,6 +20,7 @@
 #include "control/picture.h"
 #include "effects/layers.h"
 #include "platform/soundkit_song.h"
+#include "platform/videobios.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
 #include "video/framebuffer.h"
@@ -178,7 +179,8 @@ TEST(CaptureFrames, ScreenMemoryBecomesRgbWithNarrowChannelsWidenedByTheirTopBit
     for (int i = 0; i < framePixels; ++i) screen.insert(screen.end(), c.pixel.begin(), c.pixel.end());
     ASSERT_EQ(screen.size(), screenBytes(c.depth));
     std::vector<uint8_t> rgb(framePixels * 3);
-    screenToRgb(screen.data(), c.depth, rgb.data());
+    displayScreenToRgb(videoBoardDisplayMode(videoBoardMode(0, frameWidth, frameHeight, c.depth), screen.data()),
+                       rgb.data());
     for (size_t at : {size_t{0}, rgb.size() - 3}) {
       EXPECT_EQ((std::array<uint8_t, 3>{rgb[at], rgb[at + 1], rgb[at + 2]}), c.rgb)
           << c.depth << " bpp, " << int{c.pixel[0]} << " " << int{c.pixel[1]} << ", byte " << at;
@@ -405,25 +407,26 @@ TEST(Capture, MissingOrBrokenAssetsEndWith255) {
   const struct {
     std::vector<uint8_t> song;
     const char* message;
-  } songs[] = {{std::vector<uint8_t>(4000, 0x5A), "Error: cannot load the song 'vexortrk.xm': File is not a module\n"},
-               {{}, "Error: cannot load the song 'vexortrk.xm': Module file not found\n"}};
+  } songs[] = {{std::vector<uint8_t>(4000, 0x5A), "Loading music\nMIDAS error: File is not a module\n"},
+               {{}, "Loading music\nMIDAS error: Module file not found\n"}};
   for (const auto& c : songs) {
     const ShowDirectory show(c.song, c.song.empty() ? "missing" : "corrupt");
     if (c.song.empty()) fs::remove(show.path / "vexortrk.xm");
     const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
     EXPECT_EQ(run.status, 255) << c.message;
-    EXPECT_EQ(run.errors, c.message);
+    EXPECT_TRUE(run.errors.ends_with(c.message)) << run.errors;
+    EXPECT_EQ(run.output, "");
   }
-  // As at the show's start-up: the loading line cut short, the closing line
-  // and the reason.
+  // The show's own start-up, its console on standard error: the loading line
+  // cut short, the closing line and the reason.
   const ShowDirectory show(song40, "picture");
   fs::remove(show.path / "lens.raw");
   const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
   EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(run.output.ends_with(
+  EXPECT_TRUE(run.errors.ends_with(
       "loading 'lens.raw' (196608 bytes)..\n[Zizurove Dudida] closing down.\n"
       "Error: cannot open picture 'lens.raw': No such file or directory\n"))
-      << run.output;
+      << run.errors;
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // display and audio drivers. What it prints and how it ends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "control/credits.h"
+#include "control/lifecycle.h"
+#include "platform/machine.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
 
@@ -53,9 +56,9 @@ std::string credits() {
   return lines;
 }
 
-// The depth key, Enter on the sound set-up screen, and a key for the refresh
-// warning (the dummy display has no refresh rate).
-std::string startKeys(char depthKey) { return std::string(1, depthKey) + "\r "; }
+// The depth key and Enter on the sound set-up screen. The machine's card has
+// its own refresh whatever the display reports, so no warning comes.
+std::string startKeys(char depthKey) { return std::string(1, depthKey) + "\r"; }
 
 TEST(Program, RunsTheWholeShowToTheEndInEachDepth) {
   const ShowDirectory directory(shortSong(40, 2, 0));
@@ -67,7 +70,7 @@ TEST(Program, RunsTheWholeShowToTheEndInEachDepth) {
     const ChildRun run = runDemo(directory, {{0, startKeys(key)}});
     ASSERT_FALSE(run.timedOut) << depth;
     EXPECT_EQ(run.status, 0) << depth;
-    EXPECT_EQ(run.output, dialog(depth) + soundSetUpLine + refreshWarning + soundStart + pictureLines() +
+    EXPECT_EQ(run.output, dialog(depth) + soundSetUpLine + soundStart + pictureLines() +
                               "[Zizurove Dudida] closing down.\n" + credits())
         << depth;
   }
@@ -78,7 +81,7 @@ TEST(Program, EscDuringTheShowLeavesWithoutTheClosingLine) {
   const ChildRun run = runDemo(directory, {{0, startKeys('0')}, {1500, "\x1b"}});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + refreshWarning + soundStart + pictureLines());
+  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + soundStart + pictureLines());
 }
 
 TEST(Program, JunkKeysAtTheDepthPromptAreIgnoredAndItsInputEndingIsFatal) {
@@ -102,11 +105,18 @@ TEST(Program, EscOnTheSoundSetUpScreenIsASoundFailureBeforeAnyPicture) {
   EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + "MIDAS error: OK\n");
 }
 
+// A card whose timing cannot be measured: the user is warned and asked.
 TEST(Program, EscAtTheRefreshWarningEndsAtOnce) {
   const ShowDirectory directory(shortSong(40, 2, 0));
+  MachineConfig untimed;
+  untimed.display = DisplayBackend::memory;
+  untimed.clock = MachineClock::virtualTime;
+  untimed.board.refreshMilliHertz = 0;
   for (const std::string& answer : {std::string("\x1b"), std::string()}) {
-    const ChildRun run = runDemo(directory, {{0, "0\r" + answer}});
-    ASSERT_FALSE(run.timedOut);
+    const ChildRun run = runInChild("0\r" + answer, [&] {
+      fs::current_path(directory.path);
+      std::exit(machineRun(untimed, [] { return runShow(); }));
+    });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + refreshWarning) << "answer of " << answer.size() << " bytes";
   }
@@ -119,7 +129,7 @@ TEST(Program, AMissingPictureEndsBeforeTheShowNamingTheFile) {
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 255);
   const std::string before = pictureLines().substr(0, pictureLines().find("loading 'lens.raw'"));
-  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + refreshWarning + soundStart + before +
+  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + soundStart + before +
                             "loading 'lens.raw' (196608 bytes)..\n[Zizurove Dudida] closing down.\n"
                             "Error: cannot open picture 'lens.raw': No such file or directory\n");
 }
@@ -129,7 +139,7 @@ TEST(Program, ACorruptSongIsASoundFailure) {
   const ChildRun run = runDemo(directory, {{0, startKeys('0')}});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + refreshWarning + soundStart + "MIDAS error: File is not a module\n");
+  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + soundStart + "MIDAS error: File is not a module\n");
 }
 
 // A song that wraps before its position 39 would hold the scenes that never
@@ -139,7 +149,7 @@ TEST(Program, ASongThatWrapsEarlyEndsTheShowTheNormalWay) {
   const ChildRun run = runDemo(directory, {{0, startKeys('0')}});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + refreshWarning + soundStart + pictureLines() +
+  EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + soundStart + pictureLines() +
                             "[Zizurove Dudida] closing down.\n" + credits());
 }
 

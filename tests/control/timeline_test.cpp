@@ -8,16 +8,13 @@
 #include <functional>
 #include <vector>
 
-#include <unistd.h>
-
-#include "control/show.h"
+#include "control/lifecycle.h"
 #include "control/songclock.h"
 #include "control/timeline.h"
-#include "engine/tables.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "video/present.h"
-#include "video/videomode.h"
 
 namespace {
 
@@ -33,63 +30,56 @@ struct Script {
   uint32_t polls = 0;
   uint64_t presentsBefore = 0;
 };
-Script* script = nullptr;
 
-void scriptTickEnds(uint32_t tick) {
-  script->positionsAtTickEnds.push_back(songPosition);
-  script->pollsInTick.push_back(script->polls);
-  script->presentsInTick.push_back(displayFrameCount() - script->presentsBefore);
-  script->polls = 0;
-  script->presentsBefore = displayFrameCount();
-  script->onTickEnd(tick);
+bool scriptTickEnds(void* user, uint32_t tick, const DisplayMode&, const SoundPlayStatus&) {
+  Script& script = *static_cast<Script*>(user);
+  script.positionsAtTickEnds.push_back(songPosition);
+  script.pollsInTick.push_back(script.polls);
+  script.presentsInTick.push_back(displayFrameCount() - script.presentsBefore);
+  script.polls = 0;
+  script.presentsBefore = displayFrameCount();
+  script.onTickEnd(tick);
+  return true;
 }
 
-PlayStatus scriptStatusAt(uint32_t tick) {
-  ++script->polls;
-  return PlayStatus{script->positionAt(tick), 0, 0, -1, script->wrapsAt(tick)};
+SoundPlayStatus scriptStatusAt(void* user, uint32_t tick) {
+  Script& script = *static_cast<Script*>(user);
+  ++script.polls;
+  return SoundPlayStatus{script.positionAt(tick), 0, 0, -1, script.wrapsAt(tick)};
 }
 
-const VirtualClock scriptedClock{scriptTickEnds, scriptStatusAt};
-
-// The show as start-up builds it, on the memory display, with no keyboard
-// input but what a test stores, from the asset pack's pictures.
+// The whole program's start-up and shut-down on the test machine: the memory
+// display, the song's place scripted, no keyboard input but what a test
+// stores, the asset pack's pictures. The tick the show ends in is reported
+// too, as the screen leaves the mode.
 struct TimelineFixture : ::testing::Test {
-  Show show;
-  int keyPipe[2] = {-1, -1};
+  Show* show = nullptr;  // while the show runs
   std::filesystem::path previousDirectory = std::filesystem::current_path();
 
-  void SetUp() override {
-    ASSERT_EQ(pipe(keyPipe), 0);
-    keyboardUseInput(keyPipe[0]);
-    std::filesystem::current_path(std::filesystem::path(DEMO_BINARY_DIR) / "assets");
-    videoSelectOffscreenMode(32);
-    videoStart();
-    engineInit();
-    show.workBuffer = std::make_unique<FrameBuffer>();
-    showBuild(show);
-    videoBuffer->fill(0);
-    presentFrame(*videoBuffer);
-  }
-
-  void TearDown() override {
-    songClockUseVirtual(nullptr);
-    for (Scene* scene : {&show.singleScene, &show.pairScene}) {
-      for (int i = 0; i < scene->meshCount; ++i) meshDestroy(scene->meshes[i]);
-      sceneDestroy(*scene);
-    }
-    engineShutdown();
-    videoRestoreText();
-    videoShutdown();
-    std::filesystem::current_path(previousDirectory);
-    close(keyPipe[0]);
-    close(keyPipe[1]);
-  }
+  void SetUp() override { std::filesystem::current_path(std::filesystem::path(DEMO_BINARY_DIR) / "assets"); }
+  void TearDown() override { std::filesystem::current_path(previousDirectory); }
 
   TimelineOutcome run(Script& scripted) {
-    script = &scripted;
-    scripted.presentsBefore = displayFrameCount();
-    songClockUseVirtual(&scriptedClock);
-    return runTimeline(show);
+    MachineConfig config;
+    config.display = DisplayBackend::memory;
+    config.clock = MachineClock::virtualTime;
+    config.keyboardInput = -1;
+    config.typedKeys = "0";
+    config.soundAnswered = true;
+    config.console = ConsoleOutput::none;
+    config.hooks = MachineOfflineHooks{&scripted, scriptTickEnds, nullptr, scriptStatusAt};
+    TimelineOutcome outcome{};
+    const int status = machineRun(config, [&] {
+      return runShow([&](Show& started) {
+        show = &started;
+        scripted.presentsBefore = displayFrameCount();
+        outcome = runTimeline(started);
+        show = nullptr;
+        return outcome;
+      });
+    });
+    EXPECT_EQ(status, 0);
+    return outcome;
   }
 };
 
@@ -143,7 +133,7 @@ TEST_F(TimelineFixture, KeysTypedDuringTheCreditsAreReadOnePerFrameAfterThem) {
     keyboardStoreKey(27, 0x01);
   };
   EXPECT_EQ(run(keys), TimelineOutcome::escaped);
-  EXPECT_EQ(keys.positionsAtTickEnds, (std::vector<uint32_t>{16, 16, 16, 16, 20, 20, 20}));
+  EXPECT_EQ(keys.positionsAtTickEnds, (std::vector<uint32_t>{16, 16, 16, 16, 20, 20, 20, 20}));
   EXPECT_FALSE(keyboardKeyWaiting());
 }
 
@@ -156,11 +146,11 @@ TEST_F(TimelineFixture, AJumpPastAScenesRangeRunsItsSetUpButNoFrame) {
   bool showsScene4Title = false;
   jump.onTickEnd = [this, &showsScene4Title](uint32_t tick) {
     if (tick != 1) return;
-    const Picture& title = show.pictures.title3;
-    showsScene4Title = std::equal(title.begin(), title.begin() + 64000, show.workBuffer->begin() + 6400);
+    const Picture& title = show->pictures.title3;
+    showsScene4Title = std::equal(title.begin(), title.begin() + 64000, show->workBuffer->begin() + 6400);
   };
   EXPECT_EQ(run(jump), TimelineOutcome::songEnded);
-  EXPECT_EQ(jump.positionsAtTickEnds, (std::vector<uint32_t>{2, 5, 5}));
+  EXPECT_EQ(jump.positionsAtTickEnds, (std::vector<uint32_t>{2, 5, 5, 40}));
   EXPECT_TRUE(showsScene4Title);
 }
 
@@ -171,7 +161,7 @@ TEST_F(TimelineFixture, TheSongWrappingEndsTheShowTheNormalWay) {
   wrap.positionAt = [](uint32_t tick) { return tick < 5 ? 17u : 3u; };
   wrap.wrapsAt = [](uint32_t tick) { return tick < 5 ? 0u : 1u; };
   EXPECT_EQ(run(wrap), TimelineOutcome::songEnded);
-  EXPECT_EQ(wrap.positionsAtTickEnds, (std::vector<uint32_t>{17, 17, 17, 17, 17, 3}));
+  EXPECT_EQ(wrap.positionsAtTickEnds, (std::vector<uint32_t>{17, 17, 17, 17, 17, 3, 3}));
 }
 
 // Capture and the timedemo stop at the position after the last scene's.

@@ -41,7 +41,8 @@ ChildRun runInChild(const std::string& keys, const std::function<void()>& body) 
   if (child == 0) {
     close(outputPipe[0]);
     dup2(outputPipe[1], STDOUT_FILENO);
-    keyboardUseInput(keyPipe[0]);
+    dup2(keyPipe[0], STDIN_FILENO);
+    keyboardUseInput(STDIN_FILENO);
     body();
     std::fflush(stdout);
     _exit(0);
