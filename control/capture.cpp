@@ -78,22 +78,11 @@ void onAudio(void*, const int16_t* samples, size_t frames, bool pastLastTick) {
   if (capture.writing) wavAppend(capture.wav, samples, frames);
 }
 
-// The dialog's key for a depth.
-char depthKey(int depth) { return depth == 32 ? '0' : depth == 24 ? '1' : '2'; }
-
-// The offline machine: the depth answered as the dialog asks it, the sound
-// set-up taken as it is, the card retracing at the capture's rate, the
-// console's lines on standard error (standard output carries the summary).
-MachineConfig offlineMachine() {
+// The capture's machine: the hooks that write the files, the last tick, the
+// audio the video needs past it.
+MachineConfig captureMachine() {
   const CaptureOptions& o = capture.options;
-  MachineConfig config;
-  config.display = DisplayBackend::memory;
-  config.clock = MachineClock::virtualTime;
-  config.board.refreshMilliHertz = o.rate * 1000;
-  config.keyboardInput = -1;
-  config.typedKeys.assign(1, depthKey(o.depth));
-  config.soundAnswered = true;
-  config.console = ConsoleOutput::standardError;
+  MachineConfig config = offlineMachineConfig(o.depth, o.rate);
   config.lastTick = o.last;
   config.audioTailTicks = o.videoFile.empty() ? 0 : o.every - 1;
   config.draftMixing = !capture.writing;
@@ -244,6 +233,18 @@ void printSummary(uint64_t ticks, double seconds, bool interrupted) {
 
 }  // namespace
 
+MachineConfig offlineMachineConfig(int depth, int32_t rate) {
+  MachineConfig config;
+  config.display = DisplayBackend::memory;
+  config.clock = MachineClock::virtualTime;
+  config.board.refreshMilliHertz = rate * 1000;
+  config.keyboardInput = -1;
+  config.typedKeys.assign(1, depth == 32 ? '0' : depth == 24 ? '1' : '2');
+  config.soundAnswered = true;
+  config.console = ConsoleOutput::standardError;
+  return config;
+}
+
 std::string captureOptionsFault(const CaptureOptions& options) {
   if (options.depth != 32 && options.depth != 24 && options.depth != 16) {
     return "--depth must be 32, 24 or 16, not " + std::to_string(options.depth);
@@ -273,7 +274,7 @@ int runCapture(const CaptureOptions& options) {
   if (capture.writing && !startFrames()) return 1;
 
   const auto start = std::chrono::steady_clock::now();
-  const int status = machineRun(offlineMachine(), [] { return runShow(); });
+  const int status = machineRun(captureMachine(), [] { return runShow(); });
   const bool interrupted = keyboardQuitRequested();
   progressEnd();
   const bool written = !capture.writing || finishFiles();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 #include "platform/console.h"
@@ -81,6 +83,7 @@ int machineRun(const MachineConfig& config, const std::function<int()>& program)
   if (config.display == DisplayBackend::window) {
     displayHostBegin();
     std::thread processor([&] {
+      pthread_setname_np(pthread_self(), "processor");
       status = runGuarded(program);
       displayHostEnd();
     });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/capture.h"
 #include "control/lifecycle.h"
 #include "control/songclock.h"
 #include "control/timeline.h"
@@ -20,12 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 MachineConfig testMachine(MachineClock clock) {
-  MachineConfig config;
-  config.display = DisplayBackend::memory;
+  MachineConfig config = offlineMachineConfig(32, 70);
   config.clock = clock;
-  config.keyboardInput = -1;
-  config.typedKeys = "0";
-  config.soundAnswered = true;
   config.console = ConsoleOutput::none;
   return config;
 }
