@@ -333,7 +333,10 @@ void scanOut() {
     host.watcher(host.watcherUser, ring.ticks[front], frame);
   }
   host.redraw = false;
-  host.nextScanOut = std::max(host.nextScanOut + display.monitorPeriod, now);
+  // One scan-out per slot of the refresh grid; a slot missed altogether
+  // (the host was held up) is dropped, not made up with a burst.
+  host.nextScanOut += display.monitorPeriod;
+  if (host.nextScanOut <= now) host.nextScanOut = now + display.monitorPeriod;
 }
 
 // Direct colour in the layouts the widening knows: 32 and 24 bits with 8-bit
