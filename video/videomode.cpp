@@ -12,6 +12,8 @@
 #include "video/present.h"
 #include "video/vbe.h"
 
+VideoOutput videoOutput;
+
 namespace {
 
 constexpr int64_t noAddress = -1;
@@ -70,6 +72,7 @@ void selectMode() {
 }  // namespace
 
 void videoSetup() {
+  videoReset();
   printDialog();
   videoDepth = askDepth();
   consolePrintf("[Videomode %ix%i %ibpp]\n", frameWidth, frameHeight, videoDepth);
@@ -116,10 +119,7 @@ void videoShutdown() {
 
 void videoReset() {
   delete videoBuffer;
-  videoBuffer = nullptr;
-  videoDepth = 32;
-  videoMode = 0;
-  videoMemory = nullptr;
+  videoOutput = VideoOutput{};
 }
 
 void fatalError(const char* message) {

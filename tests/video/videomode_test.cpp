@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,7 @@ void installMachine(const VideoBoard& board) {
   dpmiReset();
   videoBiosInstall(board);
   displaySelectBackend(DisplayBackend::memory);
-  frameBufferLinear = 0;
-  videoDepth = 32;
-  videoMode = 0;
-  videoMemory = nullptr;
+  videoReset();
 }
 
 struct SearchCase {
@@ -144,6 +142,34 @@ TEST(VideoModeMapping, MapsTheWholeVideoMemoryUntilReleased) {
   EXPECT_EQ(linearPointer(last), linearPointer(static_cast<uint32_t>(linear)) + 64 * 65536 - 1);
   vbeRelease();
   EXPECT_EQ(linearPointer(static_cast<uint32_t>(linear)), nullptr);
+  EXPECT_EQ(frameBufferLinear, 0u);
+}
+
+// Every name of the video output's state back to its start value, the frame
+// freed (the leak checker, on in the test build, would see it).
+TEST(VideoReset, PutsTheWholeStateBackAsAtProgramStart) {
+  videoDepth = 16;
+  videoMode = 0x122;
+  uint8_t screen[4];
+  videoMemory = screen;
+  videoBuffer = new FrameBuffer;
+  controllerBlock = DosBlock{0x100, 0x1000, 0x10000};
+  modeBlock = DosBlock{0x108, 0x1020, 0x10200};
+  realModeRegs.eax = 0x4F02;
+  realModeRegs.ss = 7;
+  frameBufferLinear = 0x100000;
+  videoReset();
+  EXPECT_EQ(videoDepth, 32);
+  EXPECT_EQ(videoMode, 0);
+  EXPECT_EQ(videoMemory, nullptr);
+  EXPECT_EQ(videoBuffer, nullptr);
+  for (const DosBlock* block : {&controllerBlock, &modeBlock}) {
+    EXPECT_EQ(block->selector, 0);
+    EXPECT_EQ(block->segment, 0);
+    EXPECT_EQ(block->linear, 0u);
+  }
+  const RealModeCallStructure cleared{};
+  EXPECT_EQ(std::memcmp(&realModeRegs, &cleared, sizeof cleared), 0);
   EXPECT_EQ(frameBufferLinear, 0u);
 }
 
