@@ -41,5 +41,7 @@ void videoShutdown();
 void videoReset();
 
 // videoRestoreText, videoShutdown, "Error: " and the message, then the
-// machine's exit with status 255.
+// machine's exit with status 255: the machine's fatal exit, whose hook
+// videoSetup adds so that any fatal exit after it closes the video the same
+// way first.
 [[noreturn]] void fatalError(const char* message);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/dpmi.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/videobios.h"
 #include "tests/support/child.h"
 #include "video/present.h"
@@ -222,6 +224,31 @@ TEST(VideoSetup, QuitRequestAtThePromptEndsTheProgram) {
   });
   EXPECT_EQ(run.output, dialog + "[Zizurove Dudida] closing down.\nError: interrupted before a video mode was chosen\n");
   EXPECT_EQ(run.status, 255);
+}
+
+// Once the set-up has begun, the machine's fatal exit (the engine's out of
+// memory) closes the video before its message, as fatalError does; the
+// plain exit (the sound kit's failure, Esc at the refresh prompt) leaves the
+// video as it is.
+TEST(VideoSetup, FatalExitAfterItClosesTheVideoFirst) {
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    std::string after;
+  } cases[] = {
+      {"fatal exit", [] { machineFatalExit("out of memory"); },
+       "[Zizurove Dudida] closing down.\nError: out of memory\n"},
+      {"plain exit", [] { machineExit(255); }, ""},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = runInChild("0", [&] {
+      installMachine(defaultVideoBoard());
+      videoSetup();
+      c.end();
+    });
+    EXPECT_EQ(run.output, dialog + "[Videomode 320x240 32bpp]\n" + c.after) << c.name;
+    EXPECT_EQ(run.status, 255) << c.name;
+  }
 }
 
 TEST(VideoStart, EntersTheModeAndBackToTextWithNoKeyLeft) {
