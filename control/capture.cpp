@@ -18,6 +18,7 @@
 #include "control/capture_wav.h"
 #include "control/lifecycle.h"
 #include "control/timeline.h"
+#include "pack/assetlist.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "video/framebuffer.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* songFile = "vexortrk.xm";
 constexpr size_t audioChunkFrames = 1024;
 constexpr int32_t highestRate = 1000;
 constexpr int highestScale = 16;
@@ -126,7 +126,7 @@ bool openFiles() {
 // time the song reaches the show's end, as a second copy of the song reckons
 // it (0: not known).
 void startProgress() {
-  const double seconds = soundSongSecondsTo(songFile, timelineEndPosition);
+  const double seconds = soundSongSecondsTo(songFileName, timelineEndPosition);
   const uint64_t expected = seconds > 0 ? static_cast<uint64_t>(seconds * capture.options.rate) + 1 : 0;
   const bool bounded = capture.options.last != UINT32_MAX;
   const uint64_t bound = uint64_t{capture.options.last} + 1;

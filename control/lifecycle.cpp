@@ -1,12 +1,13 @@
 // The start-up order, the normal and the Esc shut-downs, and the credits.
 #include "control/lifecycle.h"
 
-#include "control/credits.h"
 #include "control/show.h"
 #include "control/songclock.h"
 #include "control/soundfatal.h"
 #include "control/timeline.h"
 #include "engine/tables.h"
+#include "pack/assetlist.h"
+#include "pack/credits.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -46,7 +47,7 @@ void startSound() {
   consolePrintf("Initializing MIDAS Digital Audio System\n");
   if (!soundInit()) soundFatal();
   consolePrintf("Loading music\n");
-  lifecycle.songModule = soundLoadModule("vexortrk.xm");
+  lifecycle.songModule = soundLoadModule(songFileName);
   if (lifecycle.songModule == nullptr) soundFatal();
   if (!soundSetTimerCallbacks(lifecycle.refreshRate, true, onRefreshTick, nullptr, nullptr)) soundFatal();
 }

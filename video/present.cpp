@@ -8,11 +8,6 @@
 
 #include "platform/display.h"
 
-uint8_t videoDepth = 32;
-int32_t videoMode = 0;
-uint8_t* videoMemory = nullptr;
-FrameBuffer* videoBuffer = nullptr;
-
 namespace {
 
 // Screen memory is a byte address with no alignment promise, so every store

@@ -19,6 +19,7 @@
 #include "control/capture_frames.h"
 #include "control/picture.h"
 #include "effects/layers.h"
+#include "pack/assetlist.h"
 #include "platform/soundkit_song.h"
 #include "platform/videobios.h"
 #include "tests/support/child.h"
@@ -210,7 +211,7 @@ TEST(Capture, WritesTheTimelineEveryFrameAndTheSongForEachTick) {
     std::set<uint32_t> all;
     for (uint32_t tick = 0; tick <= c.lastTick; ++tick) all.insert(tick);
     EXPECT_EQ(frameTicksIn(out / "frames"), all) << c.rate;
-    expectWav(out, uint64_t{c.lastTick + 1} * 48000 / c.rate, show.path / "vexortrk.xm");
+    expectWav(out, uint64_t{c.lastTick + 1} * 48000 / c.rate, show.path / songFileName);
   }
 }
 
@@ -411,7 +412,7 @@ TEST(Capture, MissingOrBrokenAssetsEndWith255) {
                {{}, "Loading music\nMIDAS error: Module file not found\n"}};
   for (const auto& c : songs) {
     const ShowDirectory show(c.song, c.song.empty() ? "missing" : "corrupt");
-    if (c.song.empty()) fs::remove(show.path / "vexortrk.xm");
+    if (c.song.empty()) fs::remove(show.path / songFileName);
     const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
     EXPECT_EQ(run.status, 255) << c.message;
     EXPECT_TRUE(run.errors.ends_with(c.message)) << run.errors;

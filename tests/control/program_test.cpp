@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "control/credits.h"
 #include "control/lifecycle.h"
+#include "pack/assetlist.h"
+#include "pack/credits.h"
 #include "platform/machine.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using showdirectory::pictureNames;
 using showdirectory::ShowDirectory;
 using showdirectory::shortSong;
 
@@ -40,12 +40,8 @@ const std::string soundStart = "Initializing MIDAS Digital Audio System\nLoading
 
 std::string pictureLines() {
   std::string lines;
-  for (const char* name : pictureNames) {
-    const int bytes = std::string(name) == "rumo.raw" || std::string(name) == "tolbek.raw" ? 192000
-                      : std::string(name) == "612x200"                                   ? 367200
-                      : std::string(name) == "120x600"                                   ? 216000
-                                                                                         : 196608;
-    lines += "loading '" + std::string(name) + "' (" + std::to_string(bytes) + " bytes)..done\n";
+  for (const PictureFile& picture : pictureFiles) {
+    lines += "loading '" + std::string(picture.name) + "' (" + std::to_string(picture.loadBytes) + " bytes)..done\n";
   }
   return lines;
 }
