@@ -11,7 +11,8 @@
 // Each level includes the ones below it; every vector path belongs to the
 // lowest level that holds all the instructions it uses.
 enum class CpuLevel : uint8_t {
-  plain,   // no vector code: every path takes its plain version
+  plain,   // every path takes its plain version (compiled code may still use
+           // SSE2, which x86-64 always has)
   sse2,    // SSE2, which every x86-64 has
   avx2,    // AVX2, and SSSE3 (which every processor with AVX2 has)
   avx512,  // AVX-512 F, BW and VL, and BMI2; the top, so also "no cap"
