@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cpu.h"
+#include "tests/support/cpulevels.h"
 
 namespace {
 

@@ -18,7 +18,9 @@ inline std::string cpuLevelTestName(const ::testing::TestParamInfo<CpuLevel>& in
   return cpuLevelName(info.param);
 }
 
-// So that a failure names its level.
+// So that a failure names its level. Every test that prints a CpuLevel
+// includes this header: one that printed it without this would be compiled
+// with gtest's byte dump, and the linker keeps only one of the two.
 inline void PrintTo(CpuLevel level, std::ostream* out) { *out << cpuLevelName(level); }
 
 // A test's fixture: Base, the one it needs besides the level, with the cap at
