@@ -2,8 +2,11 @@
 // its timedemo.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
+
 #include "control/capture.h"
 #include "control/lifecycle.h"
+#include "platform/cpu.h"
 #include "platform/machine.h"
 
 namespace {
@@ -73,6 +76,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? 0 : usageStatus;
+  }
+  const std::string levelFault = cpuCapFromEnvironment();
+  if (!levelFault.empty()) {
+    std::fprintf(stderr, "%s\n", levelFault.c_str());
+    return usageStatus;
   }
   if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
   return machineRun(MachineConfig{}, [] { return runShow(); });

@@ -38,8 +38,9 @@ const std::vector<uint8_t> song40 = shortSong(40, 2, 0);
 constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
-                 const std::vector<TimedKeys>& keys = {}) {
-  return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, keys, 300, arguments);
+                 const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
+  return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), environment, keys, 300,
+                    arguments);
 }
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
@@ -289,18 +290,33 @@ TEST(Capture, FirstLastAndEveryChooseTheFramesAndLastEndsTheCapture) {
   }
 }
 
-TEST(Capture, TwoCapturesOfTheSameAssetsAreIdentical) {
+// Run after run, and with the vector paths capped at each level (a level
+// above the processor's runs as its own), the same bytes.
+TEST(Capture, CapturesAreIdenticalRunAfterRunAndAtEveryCpuLevel) {
   const ShowDirectory show(song40);
-  const fs::path outs[] = {show.path / "first", show.path / "second"};
-  for (const fs::path& out : outs) ASSERT_EQ(runDemo(show, {"--capture", out.string()}).status, 0);
-  for (const char* file : {"timeline.tsv", "audio.wav"}) {
-    EXPECT_EQ(fileBytes(outs[0] / file), fileBytes(outs[1] / file)) << file;
+  const std::vector<std::string> environments[] = {{},
+                                                   {},
+                                                   {"DEMO_CPU_LEVEL=plain"},
+                                                   {"DEMO_CPU_LEVEL=sse2"},
+                                                   {"DEMO_CPU_LEVEL=avx2"},
+                                                   {"DEMO_CPU_LEVEL=avx512"}};
+  std::vector<fs::path> outs;
+  for (const auto& environment : environments) {
+    outs.push_back(show.path / ("capture" + std::to_string(outs.size())));
+    ASSERT_EQ(runDemo(show, {"--capture", outs.back().string()}, {}, environment).status, 0) << outs.size();
   }
   const std::set<uint32_t> ticks = frameTicksIn(outs[0] / "frames");
   EXPECT_EQ(ticks.size(), 111u);
-  EXPECT_EQ(frameTicksIn(outs[1] / "frames"), ticks);
-  for (const auto& entry : fs::directory_iterator(outs[0] / "frames")) {
-    EXPECT_EQ(fileBytes(entry.path()), fileBytes(outs[1] / "frames" / entry.path().filename())) << entry.path();
+  for (size_t run = 1; run < outs.size(); ++run) {
+    const std::string label = environments[run].empty() ? "again" : environments[run][0];
+    for (const char* file : {"timeline.tsv", "audio.wav"}) {
+      EXPECT_EQ(fileBytes(outs[0] / file), fileBytes(outs[run] / file)) << label << ", " << file;
+    }
+    EXPECT_EQ(frameTicksIn(outs[run] / "frames"), ticks) << label;
+    for (const auto& entry : fs::directory_iterator(outs[0] / "frames")) {
+      EXPECT_EQ(fileBytes(entry.path()), fileBytes(outs[run] / "frames" / entry.path().filename()))
+          << label << ", " << entry.path();
+    }
   }
 }
 
@@ -374,6 +390,7 @@ TEST(Capture, VideoHoldsTheFramesChosenScaledAndTheirAudio) {
 struct UsageCase {
   std::vector<std::string> arguments;
   const char* message;  // part of what standard error says
+  std::vector<std::string> environment = {};
 };
 
 TEST(Capture, OptionErrorsAreUsageErrors) {
@@ -395,9 +412,13 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
       {{"--capture", ""}, "--capture needs a directory"},
       {{"--capture", (show.path / "plain file" / "capture").string()}, "cannot make"},
       {{"--capture", out, "--video", (show.path / "plain file" / "show.mp4").string()}, "cannot write"},
+      {{"--capture", out}, "DEMO_CPU_LEVEL: unknown level 'avx3' (plain, sse2, avx2 or avx512)\n",
+       {"DEMO_CPU_LEVEL=avx3"}},
+      {{"--bench"}, "DEMO_CPU_LEVEL: unknown level 'AVX2'", {"DEMO_CPU_LEVEL=AVX2"}},
+      {{"--bench"}, "DEMO_CPU_LEVEL: unknown level ''", {"DEMO_CPU_LEVEL="}},
   };
   for (const UsageCase& c : cases) {
-    const ChildRun run = runDemo(show, c.arguments);
+    const ChildRun run = runDemo(show, c.arguments, {}, c.environment);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
