@@ -1,0 +1,302 @@
+// The whole show captured at each depth and checked against the golden run
+// kept in tests/golden/: every chosen frame's pixels, the timeline and the
+// audio, so that no change to the program alters what it shows or plays
+// unnoticed. With DEMO_GOLDEN_UPDATE=1 in the environment (make golden) the
+// run writes the golden files instead: the sums, and at 32 bits per pixel the
+// middle frame of each scene, shown on a failure as the expected picture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/capture_frames.h"
+#include "control/capture_png.h"
+#include "control/timeline.h"
+#include "tests/support/capturefiles.h"
+#include "tests/support/child.h"
+#include "tests/support/sha256.h"
+#include "video/framebuffer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path goldenDirectory = fs::path(DEMO_SOURCE_DIR) / "tests" / "golden";
+
+// Under the sanitizers the show renders several times slower than real time:
+// 24 and 16 bits per pixel, whose frames differ from the 32-bit ones only in
+// presentation, are checked on every 7th tick.
+constexpr uint32_t sparseEvery = 7;
+
+// Well inside ctest's 600 s for one test, with room for the sums.
+constexpr int captureSeconds = 450;
+
+struct DepthCase {
+  int depth;       // bits per pixel
+  uint32_t every;  // frames captured: ticks 0, every, 2 x every...
+};
+
+// How ctest lists each case.
+void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.depth << " bpp, every " << c.every; }
+
+constexpr DepthCase depthCases[] = {{32, 1}, {24, sparseEvery}, {16, sparseEvery}};
+
+struct ShowSums {
+  std::string timeline;                    // sha256 of timeline.tsv
+  std::string audio;                       // sha256 of audio.wav
+  std::map<uint32_t, std::string> frames;  // tick: sha256 of the frame's RGB pixels, decoded
+};
+
+// A golden picture: the 32-bit frame of `tick`, in scene `scene` (from 1).
+struct GoldenPicture {
+  int scene = 0;
+  uint32_t tick = 0;
+  fs::path path;
+};
+
+bool updating() {
+  const char* update = std::getenv("DEMO_GOLDEN_UPDATE");
+  return update != nullptr && std::string(update) == "1";
+}
+
+fs::path sumsPath(int depth) { return goldenDirectory / ("show" + std::to_string(depth) + ".sums"); }
+
+std::string picturePath(int scene, uint32_t tick) {
+  char name[40];
+  std::snprintf(name, sizeof name, "scene%02d-tick%06u.png", scene, tick);
+  return (goldenDirectory / name).string();
+}
+
+std::vector<GoldenPicture> goldenPictures() {
+  std::vector<GoldenPicture> pictures;
+  for (const auto& entry : fs::directory_iterator(goldenDirectory)) {
+    const std::string name = entry.path().filename().string();
+    GoldenPicture picture{0, 0, entry.path()};
+    int end = 0;
+    if (std::sscanf(name.c_str(), "scene%d-tick%u.png%n", &picture.scene, &picture.tick, &end) == 2 &&
+        end == static_cast<int>(name.size())) {
+      pictures.push_back(picture);
+    }
+  }
+  return pictures;
+}
+
+// Runs the test build's demo from its asset pack, as a user would.
+fs::path captureShow(const DepthCase& c) {
+  const fs::path out =
+      fs::path(::testing::TempDir()) / ("golden" + std::to_string(c.depth) + "_" + std::to_string(getpid()));
+  fs::remove_all(out);
+  const ChildRun run = runProgram(
+      std::string(DEMO_BINARY_DIR) + "/demo", std::string(DEMO_BINARY_DIR) + "/assets", {}, {}, captureSeconds,
+      {"--capture", out.string(), "--depth", std::to_string(c.depth), "--every", std::to_string(c.every)});
+  EXPECT_FALSE(run.timedOut) << "the capture ran past " << captureSeconds << " s";
+  EXPECT_EQ(run.status, 0) << run.errors;
+  return out;
+}
+
+ShowSums sumsOf(const fs::path& out) {
+  ShowSums sums{sha256Hex(fileBytes(out / "timeline.tsv")), sha256Hex(fileBytes(out / "audio.wav")), {}};
+  for (uint32_t tick : frameTicksIn(out / "frames")) sums.frames[tick] = sha256Hex(frameRgb(out, tick));
+  return sums;
+}
+
+void writeSums(const ShowSums& sums, const DepthCase& c) {
+  std::ofstream file(sumsPath(c.depth));
+  file << "# The show captured at " << c.depth << " bits per pixel, a frame every "
+       << (c.every == 1 ? std::string("tick") : std::to_string(c.every) + " ticks") << ": sha256 of\n"
+       << "# timeline.tsv, of audio.wav and, by tick, of each frame's RGB pixels as\n"
+       << "# decoded from its PNG file. Written by make golden.\n"
+       << "timeline.tsv " << sums.timeline << "\naudio.wav " << sums.audio << "\n";
+  for (const auto& [tick, sum] : sums.frames) file << tick << " " << sum << "\n";
+}
+
+ShowSums readSums(int depth) {
+  ShowSums sums;
+  std::istringstream lines(fileText(sumsPath(depth)));
+  for (std::string key, sum; lines >> key;) {
+    if (key.starts_with("#")) {
+      std::getline(lines, key);
+      continue;
+    }
+    lines >> sum;
+    if (key == "timeline.tsv") {
+      sums.timeline = sum;
+    } else if (key == "audio.wav") {
+      sums.audio = sum;
+    } else {
+      sums.frames[static_cast<uint32_t>(std::stoul(key))] = sum;
+    }
+  }
+  return sums;
+}
+
+// The middle tick of each scene, rounded down to a tick every depth's run
+// captures. Scene i plays the order positions after scene i - 1's last one
+// up to its own; the timeline gives each tick's position.
+std::vector<uint32_t> sceneMiddleTicks(const fs::path& out) {
+  std::vector<uint32_t> first(timelineSceneCount, UINT32_MAX), last(timelineSceneCount, 0);
+  std::istringstream lines(fileText(out / "timeline.tsv"));
+  std::string header;
+  std::getline(lines, header);
+  for (uint32_t tick, order, row; lines >> tick >> order >> row;) {
+    int scene = 0;
+    while (scene < timelineSceneCount && order > timelineScenes[scene].lastPosition) ++scene;
+    if (scene == timelineSceneCount) continue;  // the show's last tick, past the last scene
+    first[scene] = std::min(first[scene], tick);
+    last[scene] = std::max(last[scene], tick);
+  }
+  std::vector<uint32_t> middles;
+  for (int scene = 0; scene < timelineSceneCount; ++scene) {
+    EXPECT_NE(first[scene], UINT32_MAX) << "no tick of scene " << scene + 1;
+    middles.push_back((first[scene] + last[scene]) / 2 / sparseEvery * sparseEvery);
+  }
+  return middles;
+}
+
+void writeGolden(const DepthCase& c, const fs::path& out, const ShowSums& sums) {
+  writeSums(sums, c);
+  if (c.depth != 32) return;
+  for (const GoldenPicture& picture : goldenPictures()) fs::remove(picture.path);
+  const std::vector<uint32_t> middles = sceneMiddleTicks(out);
+  for (int scene = 0; scene < static_cast<int>(middles.size()); ++scene) {
+    fs::copy_file(out / "frames" / frameFileName(middles[scene]), picturePath(scene + 1, middles[scene]));
+  }
+}
+
+// The frame a golden picture stands for at `depth`: the screen at 24 bits
+// holds the 32-bit frame's bytes; at 16 its channels cut to 5:6:5, which the
+// capture widens again.
+std::vector<uint8_t> expectedAtDepth(const std::vector<uint8_t>& rgb, int depth) {
+  if (depth != 16 || rgb.size() != size_t{framePixels} * 3) return rgb;
+  std::vector<uint8_t> screen(screenBytes(16));
+  for (size_t i = 0; i < size_t{framePixels}; ++i) {
+    const uint16_t word =
+        static_cast<uint16_t>((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
+    screen[2 * i] = static_cast<uint8_t>(word);
+    screen[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  std::vector<uint8_t> widened(rgb.size());
+  screenToRgb(screen.data(), 16, widened.data());
+  return widened;
+}
+
+// The pixels that differ in bright red over the expected frame darkened to a
+// quarter, which shows where they are.
+std::vector<uint8_t> differencePicture(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                                       int& differing) {
+  std::vector<uint8_t> picture(expected.size());
+  differing = 0;
+  for (size_t i = 0; i < expected.size(); i += 3) {
+    const bool same = std::equal(expected.begin() + i, expected.begin() + i + 3, actual.begin() + i);
+    differing += same ? 0 : 1;
+    for (size_t k = 0; k < 3; ++k) picture[i + k] = same ? expected[i + k] / 4 : (k == 0 ? 255 : 0);
+  }
+  return picture;
+}
+
+// Writes the expected frame of a golden picture's tick and the difference
+// picture beside the actual frame; says where.
+std::string showDifference(const fs::path& out, uint32_t tick, const std::vector<uint8_t>& expected) {
+  const fs::path actualPath = out / "frames" / frameFileName(tick);
+  const std::vector<uint8_t> actual = frameRgb(out, tick);
+  if (actual.size() != expected.size()) return "  tick " + std::to_string(tick) + ": no frame to compare\n";
+  int differing = 0;
+  const std::vector<uint8_t> difference = differencePicture(actual, expected, differing);
+  fs::path expectedPath = actualPath, differencePath = actualPath;
+  expectedPath.replace_extension(".expected.png");
+  differencePath.replace_extension(".difference.png");
+  PngEncoder encoder;
+  std::string error;
+  EXPECT_TRUE(pngWriteRgb(encoder, expectedPath.c_str(), expected.data(), frameWidth, frameHeight, error)) << error;
+  EXPECT_TRUE(pngWriteRgb(encoder, differencePath.c_str(), difference.data(), frameWidth, frameHeight, error)) << error;
+  return "  tick " + std::to_string(tick) + ", " + std::to_string(differing) +
+         " pixels differ: " + actualPath.string() + "\n    expected " + expectedPath.string() + "\n    difference " +
+         differencePath.string() + "\n";
+}
+
+// The ticks whose frame is missing, added or other than the golden run's.
+std::vector<uint32_t> differingTicks(const ShowSums& actual, const ShowSums& golden) {
+  std::vector<uint32_t> ticks;
+  std::map<uint32_t, std::string> all = golden.frames;
+  all.insert(actual.frames.begin(), actual.frames.end());
+  for (const auto& entry : all) {
+    const auto inActual = actual.frames.find(entry.first), inGolden = golden.frames.find(entry.first);
+    if (inActual == actual.frames.end() || inGolden == golden.frames.end() || inActual->second != inGolden->second) {
+      ticks.push_back(entry.first);
+    }
+  }
+  return ticks;
+}
+
+// Keeps, of the frames, those a failure message names: the run's directory
+// stays for a look, without the show's gigabyte of files.
+void keepOnly(const fs::path& out, const std::vector<uint32_t>& ticks) {
+  for (uint32_t tick : frameTicksIn(out / "frames")) {
+    if (std::find(ticks.begin(), ticks.end(), tick) == ticks.end()) fs::remove(out / "frames" / frameFileName(tick));
+  }
+}
+
+// Compares the run with the golden one; true when they agree.
+bool matchesGolden(const DepthCase& c, const fs::path& out, const ShowSums& actual) {
+  const ShowSums golden = readSums(c.depth);
+  EXPECT_EQ(actual.timeline, golden.timeline) << "the timeline differs from the golden run's: " << out / "timeline.tsv";
+  EXPECT_EQ(actual.audio, golden.audio) << "the audio differs from the golden run's: " << out / "audio.wav";
+  const std::vector<uint32_t> ticks = differingTicks(actual, golden);
+  std::vector<uint32_t> kept;
+  std::string pictures;
+  for (const GoldenPicture& picture : goldenPictures()) {
+    const std::vector<uint8_t> expected = expectedAtDepth(readPng(picture.path).rgb, c.depth);
+    const auto sum = golden.frames.find(picture.tick);
+    EXPECT_TRUE(sum != golden.frames.end() && sha256Hex(expected) == sum->second)
+        << picture.path << " is not the frame the golden sums give for its tick (make golden writes both)";
+    if (std::find(ticks.begin(), ticks.end(), picture.tick) == ticks.end()) continue;
+    if (!actual.frames.contains(picture.tick)) continue;
+    pictures += showDifference(out, picture.tick, expected);
+    kept.push_back(picture.tick);
+  }
+  if (!ticks.empty()) {
+    const uint32_t first = ticks.front();
+    ADD_FAILURE() << ticks.size() << " of " << golden.frames.size() << " frames differ from the golden run's at "
+                  << c.depth << " bits per pixel; the first at tick " << first << ": "
+                  << (actual.frames.contains(first) ? (out / "frames" / frameFileName(first)).string()
+                                                    : std::string("not captured"))
+                  << (golden.frames.contains(first) ? "" : " (not in the golden run)") << "\n"
+                  << (pictures.empty() ? "No golden picture is of a tick that differs.\n"
+                                       : "The golden pictures' ticks that differ:\n" + pictures);
+    kept.push_back(first);
+  }
+  const bool matches = ticks.empty() && actual.timeline == golden.timeline && actual.audio == golden.audio;
+  if (!matches) keepOnly(out, kept);
+  return matches;
+}
+
+class GoldenShow : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(GoldenShow, FramesTimelineAndAudioAreTheGoldenRuns) {
+  const DepthCase& c = GetParam();
+  const fs::path out = captureShow(c);
+  ASSERT_FALSE(HasFailure());
+  const ShowSums actual = sumsOf(out);
+  if (updating()) {
+    writeGolden(c, out, actual);
+  } else if (!matchesGolden(c, out, actual)) {
+    return;  // the run stays for a look
+  }
+  fs::remove_all(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depth, GoldenShow, ::testing::ValuesIn(depthCases),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                           return "bpp" + std::to_string(info.param.depth);
+                         });
+
+}  // namespace
