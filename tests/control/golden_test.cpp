@@ -237,11 +237,15 @@ std::vector<uint32_t> differingTicks(const ShowSums& actual, const ShowSums& gol
   return ticks;
 }
 
+bool has(const std::vector<uint32_t>& ticks, uint32_t tick) {
+  return std::find(ticks.begin(), ticks.end(), tick) != ticks.end();
+}
+
 // Keeps, of the frames, those a failure message names: the run's directory
 // stays for a look, without the show's gigabyte of files.
 void keepOnly(const fs::path& out, const std::vector<uint32_t>& ticks) {
   for (uint32_t tick : frameTicksIn(out / "frames")) {
-    if (std::find(ticks.begin(), ticks.end(), tick) == ticks.end()) fs::remove(out / "frames" / frameFileName(tick));
+    if (!has(ticks, tick)) fs::remove(out / "frames" / frameFileName(tick));
   }
 }
 
@@ -251,17 +255,22 @@ bool matchesGolden(const DepthCase& c, const fs::path& out, const ShowSums& actu
   EXPECT_EQ(actual.timeline, golden.timeline) << "the timeline differs from the golden run's: " << out / "timeline.tsv";
   EXPECT_EQ(actual.audio, golden.audio) << "the audio differs from the golden run's: " << out / "audio.wav";
   const std::vector<uint32_t> ticks = differingTicks(actual, golden);
-  std::vector<uint32_t> kept;
-  std::string pictures;
-  for (const GoldenPicture& picture : goldenPictures()) {
+  const std::vector<GoldenPicture> pictures = goldenPictures();
+  std::vector<uint32_t> named(ticks.begin(), ticks.begin() + (ticks.empty() ? 0 : 1));
+  for (const GoldenPicture& picture : pictures) {
+    if (has(ticks, picture.tick)) named.push_back(picture.tick);
+  }
+  const bool matches = ticks.empty() && actual.timeline == golden.timeline && actual.audio == golden.audio;
+  if (!matches) keepOnly(out, named);
+  std::string shown;
+  for (const GoldenPicture& picture : pictures) {
     const std::vector<uint8_t> expected = expectedAtDepth(readPng(picture.path).rgb, c.depth);
     const auto sum = golden.frames.find(picture.tick);
     EXPECT_TRUE(sum != golden.frames.end() && sha256Hex(expected) == sum->second)
         << picture.path << " is not the frame the golden sums give for its tick (make golden writes both)";
-    if (std::find(ticks.begin(), ticks.end(), picture.tick) == ticks.end()) continue;
-    if (!actual.frames.contains(picture.tick)) continue;
-    pictures += showDifference(out, picture.tick, expected);
-    kept.push_back(picture.tick);
+    if (has(ticks, picture.tick) && actual.frames.contains(picture.tick)) {
+      shown += showDifference(out, picture.tick, expected);
+    }
   }
   if (!ticks.empty()) {
     const uint32_t first = ticks.front();
@@ -270,12 +279,9 @@ bool matchesGolden(const DepthCase& c, const fs::path& out, const ShowSums& actu
                   << (actual.frames.contains(first) ? (out / "frames" / frameFileName(first)).string()
                                                     : std::string("not captured"))
                   << (golden.frames.contains(first) ? "" : " (not in the golden run)") << "\n"
-                  << (pictures.empty() ? "No golden picture is of a tick that differs.\n"
-                                       : "The golden pictures' ticks that differ:\n" + pictures);
-    kept.push_back(first);
+                  << (shown.empty() ? "No golden picture is of a tick that differs.\n"
+                                    : "The golden pictures' ticks that differ:\n" + shown);
   }
-  const bool matches = ticks.empty() && actual.timeline == golden.timeline && actual.audio == golden.audio;
-  if (!matches) keepOnly(out, kept);
   return matches;
 }
 
