@@ -14,8 +14,10 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/capture_frames.h"
@@ -32,23 +34,35 @@ namespace fs = std::filesystem;
 
 const fs::path goldenDirectory = fs::path(DEMO_SOURCE_DIR) / "tests" / "golden";
 
-// Under the sanitizers the show renders several times slower than real time:
-// 24 and 16 bits per pixel, whose frames differ from the 32-bit ones only in
-// presentation, are checked on every 7th tick.
+// The golden run of each depth holds the frames of ticks 0, every, 2 x
+// every...: every tick at 32 bits per pixel; every 7th at 24 and 16, whose
+// frames differ from the 32-bit ones only in presentation.
 constexpr uint32_t sparseEvery = 7;
 
 // Well inside ctest's 600 s for one test, with room for the sums.
 constexpr int captureSeconds = 450;
 
-struct DepthCase {
-  int depth;       // bits per pixel
-  uint32_t every;  // frames captured: ticks 0, every, 2 x every...
+// One test's share of a depth's golden run, the frames of ticks first,
+// first + every..., from a capture of the whole show. Under the sanitizers a
+// capture of every frame takes over a minute and checking its frames as long
+// again, so the 32-bit run is checked by two tests, which ctest runs side by
+// side.
+struct GoldenCase {
+  int depth;             // bits per pixel
+  uint32_t goldenEvery;  // the golden run's frames: ticks 0, goldenEvery, 2 x goldenEvery...
+  uint32_t first;        // this test's: ticks first, first + every...
+  uint32_t every;        // a multiple of goldenEvery
 };
 
 // How ctest lists each case.
-void PrintTo(const DepthCase& c, std::ostream* out) { *out << c.depth << " bpp, every " << c.every; }
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+  *out << c.depth << " bpp, ticks " << c.first << ", " << c.first + c.every << "...";
+}
 
-constexpr DepthCase depthCases[] = {{32, 1}, {24, sparseEvery}, {16, sparseEvery}};
+constexpr GoldenCase goldenCases[] = {
+    {32, 1, 0, 2}, {32, 1, 1, 2}, {24, sparseEvery, 0, sparseEvery}, {16, sparseEvery, 0, sparseEvery}};
+
+bool inShare(const GoldenCase& c, uint32_t tick) { return tick >= c.first && (tick - c.first) % c.every == 0; }
 
 struct ShowSums {
   std::string timeline;                    // sha256 of timeline.tsv
@@ -91,28 +105,40 @@ std::vector<GoldenPicture> goldenPictures() {
 }
 
 // Runs the test build's demo from its asset pack, as a user would.
-fs::path captureShow(const DepthCase& c) {
-  const fs::path out =
-      fs::path(::testing::TempDir()) / ("golden" + std::to_string(c.depth) + "_" + std::to_string(getpid()));
+fs::path captureShow(const GoldenCase& c) {
+  const fs::path out = fs::path(::testing::TempDir()) / ("golden" + std::to_string(c.depth) + "_" +
+                                                         std::to_string(c.first) + "_" + std::to_string(getpid()));
   fs::remove_all(out);
-  const ChildRun run = runProgram(
-      std::string(DEMO_BINARY_DIR) + "/demo", std::string(DEMO_BINARY_DIR) + "/assets", {}, {}, captureSeconds,
-      {"--capture", out.string(), "--depth", std::to_string(c.depth), "--every", std::to_string(c.every)});
+  const ChildRun run = runProgram(std::string(DEMO_BINARY_DIR) + "/demo", std::string(DEMO_BINARY_DIR) + "/assets", {},
+                                  {}, captureSeconds,
+                                  {"--capture", out.string(), "--depth", std::to_string(c.depth), "--first",
+                                   std::to_string(c.first), "--every", std::to_string(c.every)});
   EXPECT_FALSE(run.timedOut) << "the capture ran past " << captureSeconds << " s";
   EXPECT_EQ(run.status, 0) << run.errors;
   return out;
 }
 
+// Decoding and hashing the frames takes longer than capturing them under the
+// sanitizers: two threads share it, a tick each in turn.
 ShowSums sumsOf(const fs::path& out) {
   ShowSums sums{sha256Hex(fileBytes(out / "timeline.tsv")), sha256Hex(fileBytes(out / "audio.wav")), {}};
-  for (uint32_t tick : frameTicksIn(out / "frames")) sums.frames[tick] = sha256Hex(frameRgb(out, tick));
+  const std::set<uint32_t> captured = frameTicksIn(out / "frames");
+  const std::vector<uint32_t> ticks(captured.begin(), captured.end());
+  std::vector<std::string> frameSums(ticks.size());
+  const auto hashFrom = [&](size_t start) {
+    for (size_t i = start; i < ticks.size(); i += 2) frameSums[i] = sha256Hex(frameRgb(out, ticks[i]));
+  };
+  std::thread second(hashFrom, 1);
+  hashFrom(0);
+  second.join();
+  for (size_t i = 0; i < ticks.size(); ++i) sums.frames[ticks[i]] = frameSums[i];
   return sums;
 }
 
-void writeSums(const ShowSums& sums, const DepthCase& c) {
+void writeSums(const ShowSums& sums, const GoldenCase& c) {
   std::ofstream file(sumsPath(c.depth));
   file << "# The show captured at " << c.depth << " bits per pixel, a frame every "
-       << (c.every == 1 ? std::string("tick") : std::to_string(c.every) + " ticks") << ": sha256 of\n"
+       << (c.goldenEvery == 1 ? std::string("tick") : std::to_string(c.goldenEvery) + " ticks") << ": sha256 of\n"
        << "# timeline.tsv, of audio.wav and, by tick, of each frame's RGB pixels as\n"
        << "# decoded from its PNG file. Written by make golden.\n"
        << "timeline.tsv " << sums.timeline << "\naudio.wav " << sums.audio << "\n";
@@ -162,7 +188,7 @@ std::vector<uint32_t> sceneMiddleTicks(const fs::path& out) {
   return middles;
 }
 
-void writeGolden(const DepthCase& c, const fs::path& out, const ShowSums& sums) {
+void writeGolden(const GoldenCase& c, const fs::path& out, const ShowSums& sums) {
   writeSums(sums, c);
   if (c.depth != 32) return;
   for (const GoldenPicture& picture : goldenPictures()) fs::remove(picture.path);
@@ -250,8 +276,9 @@ void keepOnly(const fs::path& out, const std::vector<uint32_t>& ticks) {
 }
 
 // Compares the run with the golden one; true when they agree.
-bool matchesGolden(const DepthCase& c, const fs::path& out, const ShowSums& actual) {
-  const ShowSums golden = readSums(c.depth);
+bool matchesGolden(const GoldenCase& c, const fs::path& out, const ShowSums& actual) {
+  ShowSums golden = readSums(c.depth);
+  std::erase_if(golden.frames, [&c](const auto& entry) { return !inShare(c, entry.first); });
   EXPECT_EQ(actual.timeline, golden.timeline) << "the timeline differs from the golden run's: " << out / "timeline.tsv";
   EXPECT_EQ(actual.audio, golden.audio) << "the audio differs from the golden run's: " << out / "audio.wav";
   const std::vector<uint32_t> ticks = differingTicks(actual, golden);
@@ -264,6 +291,7 @@ bool matchesGolden(const DepthCase& c, const fs::path& out, const ShowSums& actu
   if (!matches) keepOnly(out, named);
   std::string shown;
   for (const GoldenPicture& picture : pictures) {
+    if (!inShare(c, picture.tick)) continue;
     const std::vector<uint8_t> expected = expectedAtDepth(readPng(picture.path).rgb, c.depth);
     const auto sum = golden.frames.find(picture.tick);
     EXPECT_TRUE(sum != golden.frames.end() && sha256Hex(expected) == sum->second)
@@ -285,24 +313,29 @@ bool matchesGolden(const DepthCase& c, const fs::path& out, const ShowSums& actu
   return matches;
 }
 
-class GoldenShow : public ::testing::TestWithParam<DepthCase> {};
+class GoldenShow : public ::testing::TestWithParam<GoldenCase> {};
 
+// In an update, the test from tick 0 writes its depth's whole golden run.
 TEST_P(GoldenShow, FramesTimelineAndAudioAreTheGoldenRuns) {
-  const DepthCase& c = GetParam();
+  const GoldenCase& c = GetParam();
+  if (updating()) {
+    if (c.first != 0) GTEST_SKIP() << "the test from tick 0 writes the whole golden run";
+    const GoldenCase whole{c.depth, c.goldenEvery, 0, c.goldenEvery};
+    const fs::path out = captureShow(whole);
+    ASSERT_FALSE(HasFailure());
+    writeGolden(whole, out, sumsOf(out));
+    fs::remove_all(out);
+    return;
+  }
   const fs::path out = captureShow(c);
   ASSERT_FALSE(HasFailure());
-  const ShowSums actual = sumsOf(out);
-  if (updating()) {
-    writeGolden(c, out, actual);
-  } else if (!matchesGolden(c, out, actual)) {
-    return;  // the run stays for a look
-  }
-  fs::remove_all(out);
+  if (matchesGolden(c, out, sumsOf(out))) fs::remove_all(out);  // else it stays for a look
 }
 
-INSTANTIATE_TEST_SUITE_P(Depth, GoldenShow, ::testing::ValuesIn(depthCases),
-                         [](const ::testing::TestParamInfo<DepthCase>& info) {
-                           return "bpp" + std::to_string(info.param.depth);
+INSTANTIATE_TEST_SUITE_P(Depth, GoldenShow, ::testing::ValuesIn(goldenCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           return "bpp" + std::to_string(info.param.depth) + "_from" +
+                                  std::to_string(info.param.first) + "_every" + std::to_string(info.param.every);
                          });
 
 }  // namespace
