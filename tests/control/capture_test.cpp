@@ -2,7 +2,6 @@
 // pictures and a short song: the timeline, frames and audio they write, the
 // choice of frames, the depths, determinism, the video, and the option errors.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -12,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "pack/assetlist.h"
 #include "platform/soundkit_song.h"
 #include "platform/videobios.h"
+#include "tests/support/capturefiles.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
 #include "video/framebuffer.h"
@@ -41,62 +40,6 @@ ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>&
                  const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
   return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), environment, keys, 300,
                     arguments);
-}
-
-std::vector<uint8_t> fileBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string fileText(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
-
-// The ticks of the PNG files in a frames directory.
-std::set<uint32_t> frameTicksIn(const fs::path& frames) {
-  std::set<uint32_t> ticks;
-  if (!fs::exists(frames)) return ticks;
-  for (const auto& entry : fs::directory_iterator(frames)) {
-    const std::string name = entry.path().filename().string();
-    const bool sixDigits = name.size() == 10 && name.ends_with(".png") &&
-                           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
-    EXPECT_TRUE(sixDigits) << name;
-    ticks.insert(static_cast<uint32_t>(std::stoul(name)));
-  }
-  return ticks;
-}
-
-// A PNG read back: its format as the file gives it, and its pixels as RGB.
-struct PngPicture {
-  uint32_t width = 0, height = 0, format = 0;
-  std::vector<uint8_t> rgb;
-};
-
-PngPicture readPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  PngPicture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return picture;
-  }
-  picture = {image.width, image.height, image.format, {}};
-  image.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) << path;
-  return picture;
-}
-
-std::vector<uint8_t> frameRgb(const fs::path& directory, uint32_t tick) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%06u.png", tick);
-  const PngPicture picture = readPng(directory / "frames" / name);
-  EXPECT_EQ(picture.width, 320u);
-  EXPECT_EQ(picture.height, 240u);
-  EXPECT_EQ(picture.format, uint32_t{PNG_FORMAT_RGB}) << "8-bit RGB, no alpha, no palette";
-  return picture.rgb;
 }
 
 std::vector<uint8_t> rgbOf(const FrameBuffer& frame) {
