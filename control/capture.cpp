@@ -21,6 +21,7 @@
 #include "pack/assetlist.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "video/videomode.h"
 #include "video/framebuffer.h"
 
 namespace {
@@ -83,6 +84,7 @@ void onAudio(void*, const int16_t* samples, size_t frames, bool pastLastTick) {
 MachineConfig captureMachine() {
   const CaptureOptions& o = capture.options;
   MachineConfig config = offlineMachineConfig(o.depth, o.rate);
+  config.song = o.song;
   config.lastTick = o.last;
   config.audioTailTicks = o.videoFile.empty() ? 0 : o.every - 1;
   config.draftMixing = !capture.writing;
@@ -239,7 +241,7 @@ MachineConfig offlineMachineConfig(int depth, int32_t rate) {
   config.clock = MachineClock::virtualTime;
   config.board.refreshMilliHertz = rate * 1000;
   config.keyboardInput = -1;
-  config.typedKeys.assign(1, depth == 32 ? '0' : depth == 24 ? '1' : '2');
+  config.typedKeys.assign(1, videoDialogKey(depth));
   config.soundAnswered = true;
   config.console = ConsoleOutput::standardError;
   return config;

@@ -71,6 +71,14 @@ void normalShutdown(Show& show) {
   for (const char* line : creditsLines) consolePrintf("%s\n", line);
 }
 
+// The song from its start, and the screen black.
+void startSong() {
+  songPlayHandle = soundPlayModule(lifecycle.songModule, true);
+  if (songPlayHandle == 0) soundFatal();
+  videoBuffer->fill(0);
+  presentFrame(*videoBuffer);
+}
+
 // What the shut-down that ran (or none, after a fatal exit) left: the
 // objects, the engine's tables, the frame, the generator's state.
 void release() {
@@ -93,6 +101,19 @@ struct ReleaseAtEnd {
 
 }  // namespace
 
+void restartShow(Show& show) {
+  if (!soundStopModule(songPlayHandle)) soundFatal();
+  showRebuild(show);
+  timelineReset();
+  songClockReset();
+  startSong();
+}
+
+TimelineOutcome playLooped(Show& show) {
+  while (runTimeline(show) == TimelineOutcome::songEnded) restartShow(show);
+  return TimelineOutcome::escaped;
+}
+
 int runShow(const std::function<TimelineOutcome(Show&)>& play) {
   release();
   const ReleaseAtEnd releaseAtEnd;
@@ -103,10 +124,7 @@ int runShow(const std::function<TimelineOutcome(Show&)>& play) {
   startSound();
   showBuild(show);
   videoStart();
-  songPlayHandle = soundPlayModule(lifecycle.songModule, true);
-  if (songPlayHandle == 0) soundFatal();
-  videoBuffer->fill(0);
-  presentFrame(*videoBuffer);
+  startSong();
   if (play(show) == TimelineOutcome::escaped) {
     stopVideoAndSound();
     return 0;

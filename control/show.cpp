@@ -83,10 +83,28 @@ void showBuild(Show& show) {
   buildObjects(show);
 }
 
-void showDestroy(Show& show) {
+namespace {
+
+void destroyScenes(Show& show) {
   for (Scene* scene : {&show.singleScene, &show.pairScene}) {
     for (int i = 0; i < scene->meshCount; ++i) meshDestroy(scene->meshes[i]);
     sceneDestroy(*scene);
   }
+}
+
+}  // namespace
+
+void showDestroy(Show& show) {
+  destroyScenes(show);
   show = Show{};
+}
+
+void showRebuild(Show& show) {
+  destroyScenes(show);
+  show.workBuffer->fill(0);
+  show.sceneTime = 0;
+  createScenes(show);
+  lensCreate(show.lens);
+  initMaterials(show);
+  buildObjects(show);
 }

@@ -51,6 +51,9 @@ struct MachineConfig {
   bool soundAnswered = false; // the set-up screen is not shown: `sound` is taken as accepted
   SoundSetup sound = soundDefaultSetup();
   ConsoleOutput console = ConsoleOutput::standardOutput;
+  // Set: the module file the sound kit loads whatever module the program
+  // asks for (the user's own song).
+  std::string song;
   // Offline only.
   uint32_t lastTick = UINT32_MAX;  // past it nothing is recorded and the program is asked to quit
   uint32_t audioTailTicks = 0;     // ticks of song rendered past the last tick recorded, as it stops

@@ -86,6 +86,8 @@ void videoSetup() {
   selectMode();
 }
 
+char videoDialogKey(int depth) { return depth == 32 ? '0' : depth == 24 ? '1' : '2'; }
+
 int findVideoMode(int width, int height, int depth) {
   const uint32_t list = blockLong(controllerBlock, videoModePtrField);
   for (uint32_t entry = list;; entry += 2) {

@@ -12,6 +12,9 @@
 // fatalError too.
 void videoSetup();
 
+// The key that picks `depth` (32, 24 or 16) in the dialog.
+char videoDialogKey(int depth);
+
 // The first mode of the list that is width x height in depth (16: red, green
 // and blue mask sizes adding up to 16; 32 and 24: BitsPerPixel), its
 // information left in modeBlock; -1 when none is. Needs the controller

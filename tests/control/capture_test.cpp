@@ -395,3 +395,31 @@ TEST(Capture, MissingOrBrokenAssetsEndWith255) {
 }
 
 }  // namespace
+
+namespace {
+
+// --song plays the show to another module, wherever it lies: a 40-order
+// song runs the whole show (to the tick the order-39 row is first read), a
+// short one ends it as it wraps.
+TEST(Capture, TheUsersOwnSongPacesTheShow) {
+  const ShowDirectory show(shortSong(18, 2, 0), "own-song");
+  const fs::path whole = show.path / "whole.xm";
+  std::ofstream(whole, std::ios::binary).write(reinterpret_cast<const char*>(song40.data()),
+                                                static_cast<std::streamsize>(song40.size()));
+  const struct {
+    std::vector<std::string> song;
+    std::string summary;
+  } cases[] = {
+      {{"--song", whole.string()}, "capture: ticks 0..110 at 70 Hz"},
+      {{}, "capture: ticks 0.."},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--capture", (show.path / "capture").string()};
+    arguments.insert(arguments.end(), c.song.begin(), c.song.end());
+    const ChildRun run = runDemo(show, arguments);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.output.starts_with(c.summary)) << run.output;
+  }
+}
+
+}  // namespace

@@ -149,4 +149,37 @@ TEST(Program, ASongThatWrapsEarlyEndsTheShowTheNormalWay) {
                             "[Zizurove Dudida] closing down.\n" + credits());
 }
 
+// Answers given in advance: no question asked, no key needed, the same
+// transcript without the set-up screen's line.
+TEST(Program, OptionsAnswerTheStartUpQuestions) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const ChildRun run =
+      runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
+                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, {}, 120, {"--depth", "24", "--sound", "none"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, dialog(24) + soundStart + pictureLines() + "[Zizurove Dudida] closing down.\n" + credits());
+}
+
+TEST(Program, BadOptionValuesAreUsageErrors) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--depth", "15"}, "--depth must be 32, 24 or 16"},
+      {{"--mix-rate", "44000"}, "--mix-rate must be 11025, 22050, 32000, 44100 or 48000"},
+      {{"--sound", ""}, "--sound needs"},
+      {{"--rate", "0"}, "--rate must be from 1 to 1000"},
+      {{"--bench", "--loop"}, "--loop cannot go with --capture or --bench"},
+      {{"--bench", "--sound", "none"}, "--sound cannot go with"},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run =
+        runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, {}, 60, c.arguments);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
+}
+
 }  // namespace
