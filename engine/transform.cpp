@@ -79,10 +79,6 @@ __m128i environmentPair(float first, float second) {
 // out in the order they are stored: two per conversion.
 void faceSetEnvironmentCoordinates(Face& face) {
   static_assert(offsetof(Face, envV) == offsetof(Face, envU) + 3 * sizeof(float));
-  if (cpuLevel() < CpuLevel::sse2) {
-    faceSetEnvironmentCoordinatesReference(face);
-    return;
-  }
   const Vertex& c0 = *face.corner[0];
   const Vertex& c1 = *face.corner[1];
   const Vertex& c2 = *face.corner[2];
@@ -134,5 +130,8 @@ void meshComputeNormals(Mesh& mesh) {
   clearVertexNormals(mesh);
   for (int32_t i = 0; i < mesh.faceCount; ++i) computeFaceNormal(mesh.faces[i]);
   averageVertexNormals(mesh);
-  for (int32_t i = 0; i < mesh.faceCount; ++i) faceSetEnvironmentCoordinates(mesh.faces[i]);
+  // Chosen once for the mesh: a check in each call would cost a quarter of it.
+  const auto setEnvironment =
+      cpuLevel() >= CpuLevel::sse2 ? faceSetEnvironmentCoordinates : faceSetEnvironmentCoordinatesReference;
+  for (int32_t i = 0; i < mesh.faceCount; ++i) setEnvironment(mesh.faces[i]);
 }

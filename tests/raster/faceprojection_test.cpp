@@ -1,19 +1,16 @@
 // The face dispatch's projection: the vector version against the plain one,
 // field for field, over ordinary, huge, tiny, infinite and NaN values and the
-// edges of the 32-bit range, at every vector level.
+// edges of the 32-bit range.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <random>
 
 #include "raster/faceprojection.h"
-#include "tests/support/cpulevels.h"
 
 namespace {
 
-class FaceProjection : public AtCpuLevel<> {};
-
-TEST_P(FaceProjection, VectorMatchesThePlainOne) {
+TEST(FaceProjection, VectorMatchesThePlainOne) {
   const float infinity = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Values the conversion cannot hold or cannot tell from the lowest integer,
@@ -53,7 +50,5 @@ TEST_P(FaceProjection, VectorMatchesThePlainOne) {
     }
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(CpuLevels, FaceProjection, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace
