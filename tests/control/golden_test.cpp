@@ -45,10 +45,11 @@ constexpr uint32_t sparseEvery = 7;
 constexpr int captureSeconds = 450;
 
 // One test's share of a depth's golden run, the frames of ticks first,
-// first + every..., from a capture of the whole show. Under the sanitizers a
-// capture of every frame takes over a minute and checking its frames as long
-// again, so the 32-bit run is checked by two tests, which ctest runs side by
-// side.
+// first + every..., from a capture of the whole show. Under the sanitizers
+// the show renders in about 12 s of a core, but writing every frame takes 40
+// more and checking them 70: the 32-bit run is checked by four tests, which
+// ctest runs side by side, so that each stays far below ctest's limit even on
+// a machine shared with other work.
 struct GoldenCase {
   int depth;             // bits per pixel
   uint32_t goldenEvery;  // the golden run's frames: ticks 0, goldenEvery, 2 x goldenEvery...
@@ -61,8 +62,12 @@ void PrintTo(const GoldenCase& c, std::ostream* out) {
   *out << c.depth << " bpp, ticks " << c.first << ", " << c.first + c.every << "...";
 }
 
-constexpr GoldenCase goldenCases[] = {
-    {32, 1, 0, 2}, {32, 1, 1, 2}, {24, sparseEvery, 0, sparseEvery}, {16, sparseEvery, 0, sparseEvery}};
+constexpr GoldenCase goldenCases[] = {{32, 1, 0, 4},
+                                      {32, 1, 1, 4},
+                                      {32, 1, 2, 4},
+                                      {32, 1, 3, 4},
+                                      {24, sparseEvery, 0, sparseEvery},
+                                      {16, sparseEvery, 0, sparseEvery}};
 
 bool inShare(const GoldenCase& c, uint32_t tick) { return tick >= c.first && (tick - c.first) % c.every == 0; }
 
