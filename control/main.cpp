@@ -14,7 +14,11 @@ constexpr int usageStatus = 2;
 struct CommandLine {
   CaptureOptions capture;
   bool bench = false;
+  DisplayOptions window;
+  std::string scaling = "integer";
 };
+
+const char* const windowOptions[] = {"--fullscreen", "--window-scale", "--scaling"};
 
 void addOptions(CLI::App& app, CommandLine& line) {
   CaptureOptions& o = line.capture;
@@ -42,13 +46,29 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--scale", o.scale, "Nearest-neighbour scale of the video, 1 to 16\n(default 4)")
       ->type_name("S")
       ->needs(video);
+  app.add_flag("--fullscreen", line.window.fullscreen, "Start the window in fullscreen");
+  app.add_option("--window-scale", line.window.windowScale,
+                 "The window's first size: N x 320 x 240, 1 to 16\n(default 3)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16).description(""));
+  app.add_option("--scaling", line.scaling,
+                 "How the window scales the screen: integer, the\n"
+                 "largest whole multiple that fits, or fill, the\n"
+                 "largest 4:3 area, kept sharp (default integer;\n"
+                 "F10 switches)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"integer", "fill"}).description(""));
 }
 
-// The depth and rate mean something only to a run on the virtual clock.
+// The depth and rate mean something only to a run on the virtual clock,
+// the window's options only to the show.
 std::string lineFault(const CLI::App& app, const CommandLine& line) {
   const bool offline = !line.capture.directory.empty() || line.bench;
   if (!offline && (app.count("--depth") > 0 || app.count("--rate") > 0)) {
     return "--depth and --rate need --capture or --bench";
+  }
+  for (const char* option : windowOptions) {
+    if (offline && app.count(option) > 0) return std::string(option) + " is for the window: not with --capture or --bench";
   }
   if (app.count("--capture") > 0 && line.capture.directory.empty()) return "--capture needs a directory";
   return offline ? captureOptionsFault(line.capture) : "";
@@ -75,5 +95,8 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : usageStatus;
   }
   if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
-  return machineRun(MachineConfig{}, [] { return runShow(); });
+  MachineConfig config;
+  config.window = line.window;
+  config.window.scaling = line.scaling == "fill" ? DisplayScaling::fill : DisplayScaling::integer;
+  return machineRun(config, [] { return runShow(); });
 }

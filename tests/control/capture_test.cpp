@@ -22,6 +22,7 @@
 #include "platform/soundkit_song.h"
 #include "platform/videobios.h"
 #include "tests/support/child.h"
+#include "tests/support/pngread.h"
 #include "tests/support/showdirectory.h"
 #include "video/framebuffer.h"
 
@@ -64,27 +65,6 @@ std::set<uint32_t> frameTicksIn(const fs::path& frames) {
     ticks.insert(static_cast<uint32_t>(std::stoul(name)));
   }
   return ticks;
-}
-
-// A PNG read back: its format as the file gives it, and its pixels as RGB.
-struct PngPicture {
-  uint32_t width = 0, height = 0, format = 0;
-  std::vector<uint8_t> rgb;
-};
-
-PngPicture readPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  PngPicture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return picture;
-  }
-  picture = {image.width, image.height, image.format, {}};
-  image.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) << path;
-  return picture;
 }
 
 std::vector<uint8_t> frameRgb(const fs::path& directory, uint32_t tick) {
