@@ -22,9 +22,10 @@ using showdirectory::pictureNames;
 using showdirectory::ShowDirectory;
 using showdirectory::shortSong;
 
-ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys) {
+ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys,
+                 const std::vector<std::string>& arguments = {}) {
   return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
-                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120);
+                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120, arguments);
 }
 
 std::string dialog(int depth) {
@@ -62,12 +63,14 @@ std::string startKeys(char depthKey) { return std::string(1, depthKey) + "\r"; }
 
 TEST(Program, RunsTheWholeShowToTheEndInEachDepth) {
   const ShowDirectory directory(shortSong(40, 2, 0));
+  // The window's options change nothing the program says.
   const struct {
     char key;
     int depth;
-  } depths[] = {{'0', 32}, {'1', 24}, {'2', 16}};
-  for (const auto& [key, depth] : depths) {
-    const ChildRun run = runDemo(directory, {{0, startKeys(key)}});
+    std::vector<std::string> arguments;
+  } depths[] = {{'0', 32, {}}, {'1', 24, {"--scaling", "fill"}}, {'2', 16, {"--fullscreen", "--window-scale", "1"}}};
+  for (const auto& [key, depth, arguments] : depths) {
+    const ChildRun run = runDemo(directory, {{0, startKeys(key)}}, arguments);
     ASSERT_FALSE(run.timedOut) << depth;
     EXPECT_EQ(run.status, 0) << depth;
     EXPECT_EQ(run.output, dialog(depth) + soundSetUpLine + soundStart + pictureLines() +
