@@ -31,7 +31,7 @@ constexpr int freshBit = 4;  // in Ring::middle: the frame there is newer than t
 
 struct Display {
   DisplayBackend backend = DisplayBackend::window;
-  DisplayOptions options;
+  DisplayOptions options;  // as the user last chose them (F10, F11): kept when the mode changes
   bool open = false;
   bool sdlStarted = false;  // the window's hold on SDL's video subsystem
   DisplayMode mode;
@@ -42,7 +42,6 @@ struct Display {
   int stretch = 0;                   // its whole multiple of the screen; 0: none made yet
   Uint32 textureFormat = SDL_PIXELFORMAT_RGB888;
   TexelLayout layout;
-  bool fullscreen = false;
   std::chrono::steady_clock::time_point titleSaysUntil;  // then the title goes back to windowTitle
   bool titleSays = false;
   uint64_t frames = 0;
@@ -218,9 +217,10 @@ void toggleScaling() {
 }
 
 void toggleFullscreen() {
-  display.fullscreen = !display.fullscreen;
-  SDL_SetWindowFullscreen(display.window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(display.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  bool& fullscreen = display.options.fullscreen;
+  fullscreen = !fullscreen;
+  SDL_SetWindowFullscreen(display.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
 // The frame the host shows and the tick it was presented in.
@@ -303,7 +303,7 @@ void onWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void closeWindow() {
-  if (display.fullscreen) SDL_ShowCursor(SDL_ENABLE);
+  if (display.options.fullscreen) SDL_ShowCursor(SDL_ENABLE);
   destroyStretched();
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
@@ -313,7 +313,6 @@ void closeWindow() {
   display.texture = nullptr;
   display.renderer = nullptr;
   display.window = nullptr;
-  display.fullscreen = false;
   display.titleSays = false;
 }
 
@@ -331,12 +330,11 @@ bool openWindow() {
   display.sdlStarted = true;
   const DisplayMode& mode = display.mode;
   const DisplayOptions& options = display.options;
-  display.fullscreen = options.fullscreen;
   const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   display.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     mode.width * options.windowScale, mode.height * options.windowScale, flags);
-  if (display.window && display.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  if (display.window && options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   // A host scans out once per refresh and may wait for it; a caller without
   // one must not be held up.
   const Uint32 sync = host.serving ? SDL_RENDERER_PRESENTVSYNC : 0;

@@ -271,15 +271,16 @@ bool nearbyScreenColour(const FrameBuffer& frame, int x, int y, uint32_t colour)
 
 // Fill: each screen pixel stays a flat block; only the output pixels along
 // its edges, where the linear step meets two blocks, are blends.
-void expectSharpFill() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+void expectSharpFill(const char* driver) {
+  setenv("SDL_VIDEODRIVER", driver, 1);
   const auto frame = knownFrame();
   enterMode(32, {.scaling = DisplayScaling::fill});
   presentFrame(*frame);
-  displaySetWindowSize(1920, 1080);
+  displaySetWindowSize(1200, 800);
   const Shown shown = readBack();
-  ASSERT_EQ(shown.width, 1920);
-  const DisplayArea area = displayScreenArea(1920, 1080, frameWidth, frameHeight, DisplayScaling::fill);
+  ASSERT_EQ(shown.width, 1200) << driver;
+  ASSERT_EQ(shown.height, 800) << driver;
+  const DisplayArea area = displayScreenArea(1200, 800, frameWidth, frameHeight, DisplayScaling::fill);
   for (int y = 0; y < shown.height; y += 7) {
     EXPECT_EQ(shown.at(area.x - 1, y), 0u);
     EXPECT_EQ(shown.at(area.x + area.width, y), 0u);
@@ -292,18 +293,26 @@ void expectSharpFill() {
       const int screenX = static_cast<int>(sx), screenY = static_cast<int>(sy);
       const uint32_t pixel = shown.at(area.x + x, area.y + y);
       if (pixelsToEdge(sx, scale) >= 1 && pixelsToEdge(sy, scale) >= 1) {
-        ASSERT_EQ(pixel, shownColour((*frame)[screenY * frameWidth + screenX], 32)) << x << "," << y;
+        ASSERT_EQ(pixel, shownColour((*frame)[screenY * frameWidth + screenX], 32)) << driver << " " << x << "," << y;
       } else {
         blends += !nearbyScreenColour(*frame, screenX, screenY, pixel);
       }
     }
   }
-  EXPECT_GT(blends, 0) << "edges scaled down linearly";
+  EXPECT_GT(blends, 0) << driver << ": edges scaled down linearly";
   videoRestoreText();
   unsetenv("SDL_VIDEODRIVER");
 }
 
-TEST(Display, FillKeepsTheScreensPixelsSharp) { inChild(expectSharpFill); }
+TEST(Display, FillKeepsTheScreensPixelsSharp) {
+  inChild([] { expectSharpFill("dummy"); });
+  const Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  inChild([&] {
+    setenv("DISPLAY", server.display().c_str(), 1);
+    expectSharpFill("x11");
+  });
+}
 
 SDL_Event keyDown(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
   SDL_Event event{};
