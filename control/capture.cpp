@@ -18,15 +18,16 @@
 #include "control/capture_wav.h"
 #include "control/lifecycle.h"
 #include "control/timeline.h"
+#include "pack/assetlist.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "video/videomode.h"
 #include "video/framebuffer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* songFile = "vexortrk.xm";
 constexpr size_t audioChunkFrames = 1024;
 constexpr int32_t highestRate = 1000;
 constexpr int highestScale = 16;
@@ -83,6 +84,7 @@ void onAudio(void*, const int16_t* samples, size_t frames, bool pastLastTick) {
 MachineConfig captureMachine() {
   const CaptureOptions& o = capture.options;
   MachineConfig config = offlineMachineConfig(o.depth, o.rate);
+  config.song = o.song;
   config.lastTick = o.last;
   config.audioTailTicks = o.videoFile.empty() ? 0 : o.every - 1;
   config.draftMixing = !capture.writing;
@@ -126,7 +128,7 @@ bool openFiles() {
 // time the song reaches the show's end, as a second copy of the song reckons
 // it (0: not known).
 void startProgress() {
-  const double seconds = soundSongSecondsTo(songFile, timelineEndPosition);
+  const double seconds = soundSongSecondsTo(songFileName, timelineEndPosition);
   const uint64_t expected = seconds > 0 ? static_cast<uint64_t>(seconds * capture.options.rate) + 1 : 0;
   const bool bounded = capture.options.last != UINT32_MAX;
   const uint64_t bound = uint64_t{capture.options.last} + 1;
@@ -239,7 +241,7 @@ MachineConfig offlineMachineConfig(int depth, int32_t rate) {
   config.clock = MachineClock::virtualTime;
   config.board.refreshMilliHertz = rate * 1000;
   config.keyboardInput = -1;
-  config.typedKeys.assign(1, depth == 32 ? '0' : depth == 24 ? '1' : '2');
+  config.typedKeys.assign(1, videoDialogKey(depth));
   config.soundAnswered = true;
   config.console = ConsoleOutput::standardError;
   return config;

@@ -17,6 +17,7 @@ struct CaptureOptions {
   uint32_t every = 1;          // a frame every `every` ticks from `first`, at least 1
   std::string videoFile;       // set: the frames and audio encoded into this MP4, no PNG files
   int scale = 4;               // the video's nearest-neighbour scale, at least 1
+  std::string song;            // set: the module played in place of the pack's song
 };
 
 // The machine a run on the virtual clock needs at `depth` and `rate` ticks a

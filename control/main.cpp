@@ -2,23 +2,32 @@
 // its timedemo.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "control/capture.h"
 #include "control/lifecycle.h"
+#include "platform/cpu.h"
 #include "platform/machine.h"
+#include "video/videomode.h"
 
 namespace {
 
 const char* const programVersion = "1.0.0";
 constexpr int usageStatus = 2;
 
+constexpr int32_t mixingRates[] = {11025, 22050, 32000, 44100, 48000};
+
 struct CommandLine {
   CaptureOptions capture;
   bool bench = false;
+  std::string sound;       // set: answers the sound set-up screen: default, none or a device's name
+  int32_t mixingRate = 0;  // set: answers the set-up screen's mixing rate
+  bool loop = false;
   DisplayOptions window;
   std::string scaling = "integer";
 };
-
-const char* const windowOptions[] = {"--fullscreen", "--window-scale", "--scaling"};
 
 void addOptions(CLI::App& app, CommandLine& line) {
   CaptureOptions& o = line.capture;
@@ -31,8 +40,23 @@ void addOptions(CLI::App& app, CommandLine& line) {
   CLI::Option* bench =
       app.add_flag("--bench", line.bench, "Render the whole show offline, write nothing,\nprint the speed");
   capture->excludes(bench);
-  app.add_option("--depth", o.depth, "Bits per pixel of the screen: 32, 24 or 16 (default 32)")->type_name("BITS");
-  app.add_option("--rate", o.rate, "Ticks per second of the clock, 1 to 1000 (default 70)")->type_name("HZ");
+  app.add_option("--depth", o.depth,
+                 "Bits per pixel of the screen: 32, 24 or 16 (default 32;\n"
+                 "the show asks unless given)")
+      ->type_name("BITS");
+  app.add_option("--rate", o.rate, "Ticks per second: the video card's refresh, 1 to 1000\n(default 70)")
+      ->type_name("HZ");
+  app.add_option("--song", o.song, "Play the show to this module (XM, MOD, S3M, IT, ...)\ninstead of the pack's song")
+      ->type_name("FILE");
+  app.add_option("--sound", line.sound,
+                 "Answer the sound set-up screen: default (the system's\n"
+                 "device), none (no sound) or a device's name")
+      ->type_name("OUT");
+  app.add_option("--mix-rate", line.mixingRate,
+                 "Answer the set-up screen's mixing rate: 11025, 22050,\n"
+                 "32000, 44100 or 48000 (default 44100)")
+      ->type_name("HZ");
+  app.add_flag("--loop", line.loop, "Start the show again each time it ends, until Esc\nor the window closes");
   app.add_option("--first", o.first, "First tick whose frame is written (default 0)")->type_name("N")->needs(capture);
   app.add_option("--last", o.last, "Last tick captured (default: the show's end)")->type_name("M")->needs(capture);
   app.add_option("--every", o.every, "Write the frames of ticks N, N + K, N + 2K...\n(default 1)")
@@ -60,18 +84,40 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->check(CLI::IsMember({"integer", "fill"}).description(""));
 }
 
-// The depth and rate mean something only to a run on the virtual clock,
-// the window's options only to the show.
+bool isOffline(const CommandLine& line) { return !line.capture.directory.empty() || line.bench; }
+
+// The answers to the set-up screen, the loop and the window's options mean
+// something only to the show in real time.
 std::string lineFault(const CLI::App& app, const CommandLine& line) {
-  const bool offline = !line.capture.directory.empty() || line.bench;
-  if (!offline && (app.count("--depth") > 0 || app.count("--rate") > 0)) {
-    return "--depth and --rate need --capture or --bench";
-  }
-  for (const char* option : windowOptions) {
-    if (offline && app.count(option) > 0) return std::string(option) + " is for the window: not with --capture or --bench";
+  if (isOffline(line)) {
+    for (const char* option : {"--sound", "--mix-rate", "--loop", "--fullscreen", "--window-scale", "--scaling"}) {
+      if (app.count(option) > 0) return std::string(option) + " cannot go with --capture or --bench";
+    }
   }
   if (app.count("--capture") > 0 && line.capture.directory.empty()) return "--capture needs a directory";
-  return offline ? captureOptionsFault(line.capture) : "";
+  if (app.count("--sound") > 0 && line.sound.empty()) return "--sound needs default, none or a device's name";
+  if (app.count("--mix-rate") > 0 && std::ranges::find(mixingRates, line.mixingRate) == std::end(mixingRates)) {
+    return "--mix-rate must be 11025, 22050, 32000, 44100 or 48000, not " + std::to_string(line.mixingRate);
+  }
+  return captureOptionsFault(line.capture);
+}
+
+// The desktop machine, with the answers given in advance: the depth typed
+// at the prompt, the sound set-up taken, the card's refresh.
+MachineConfig desktopMachine(const CLI::App& app, const CommandLine& line) {
+  MachineConfig config;
+  if (app.count("--depth") > 0) config.typedKeys.assign(1, videoDialogKey(line.capture.depth));
+  if (app.count("--sound") > 0 || app.count("--mix-rate") > 0) {
+    config.soundAnswered = true;
+    config.sound.silent = line.sound == "none";
+    if (line.sound != "none" && line.sound != "default") config.sound.deviceName = line.sound;
+    if (line.mixingRate != 0) config.sound.mixingRate = line.mixingRate;
+  }
+  config.board.refreshMilliHertz = line.capture.rate * 1000;
+  config.song = line.capture.song;
+  config.window = line.window;
+  config.window.scaling = line.scaling == "fill" ? DisplayScaling::fill : DisplayScaling::integer;
+  return config;
 }
 
 }  // namespace
@@ -94,9 +140,12 @@ int main(int argc, char** argv) {
     const int status = app.exit(error);
     return status == 0 ? 0 : usageStatus;
   }
-  if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
-  MachineConfig config;
-  config.window = line.window;
-  config.window.scaling = line.scaling == "fill" ? DisplayScaling::fill : DisplayScaling::integer;
-  return machineRun(config, [] { return runShow(); });
+  const std::string levelFault = cpuCapFromEnvironment();
+  if (!levelFault.empty()) {
+    std::fprintf(stderr, "%s\n", levelFault.c_str());
+    return usageStatus;
+  }
+  if (isOffline(line)) return runCapture(line.capture);
+  const auto play = line.loop ? playLooped : runTimeline;
+  return machineRun(desktopMachine(app, line), [&] { return runShow(play); });
 }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/numeric.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ __m128i environmentPair(float first, float second) {
 // out in the order they are stored: two per conversion.
 void faceSetEnvironmentCoordinates(Face& face) {
   static_assert(offsetof(Face, envV) == offsetof(Face, envU) + 3 * sizeof(float));
+  if (cpuLevel() < CpuLevel::sse2) {
+    faceSetEnvironmentCoordinatesReference(face);
+    return;
+  }
   const Vertex& c0 = *face.corner[0];
   const Vertex& c1 = *face.corner[1];
   const Vertex& c2 = *face.corner[2];

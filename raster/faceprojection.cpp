@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/numeric.h"
+#include "platform/cpu.h"
 
 // A projection beyond the float range is held as an infinity, which the
 // truncation then saturates.
@@ -44,6 +45,7 @@ __m128 projectPair(__m128d centre, const Vertex& vertex) {
 }  // namespace
 
 FaceCorners projectFace(const Face& face, float centreX, float centreY) {
+  if (cpuLevel() < CpuLevel::sse2) return projectFaceReference(face, centreX, centreY);
   const __m128d centre = _mm_setr_pd(centreX, centreY);
   alignas(16) int32_t xy[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(xy),

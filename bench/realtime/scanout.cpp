@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "video/videomode.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ Offline runOffline(int depth, uint32_t lastTick) {
 void runRealTime(int depth, int seconds, RealTime& realTime) {
   MachineConfig config;
   config.keyboardInput = -1;
-  config.typedKeys.assign(1, depth == 32 ? '0' : depth == 24 ? '1' : '2');
+  config.typedKeys.assign(1, videoDialogKey(depth));
   config.soundAnswered = true;
   config.console = ConsoleOutput::none;
   displayWatchScanOut(recordScanOut, &realTime);

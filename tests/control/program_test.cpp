@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "control/credits.h"
 #include "control/lifecycle.h"
+#include "pack/assetlist.h"
+#include "pack/credits.h"
 #include "platform/machine.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using showdirectory::pictureNames;
 using showdirectory::ShowDirectory;
 using showdirectory::shortSong;
 
@@ -41,12 +41,8 @@ const std::string soundStart = "Initializing MIDAS Digital Audio System\nLoading
 
 std::string pictureLines() {
   std::string lines;
-  for (const char* name : pictureNames) {
-    const int bytes = std::string(name) == "rumo.raw" || std::string(name) == "tolbek.raw" ? 192000
-                      : std::string(name) == "612x200"                                   ? 367200
-                      : std::string(name) == "120x600"                                   ? 216000
-                                                                                         : 196608;
-    lines += "loading '" + std::string(name) + "' (" + std::to_string(bytes) + " bytes)..done\n";
+  for (const PictureFile& picture : pictureFiles) {
+    lines += "loading '" + std::string(picture.name) + "' (" + std::to_string(picture.loadBytes) + " bytes)..done\n";
   }
   return lines;
 }
@@ -154,6 +150,46 @@ TEST(Program, ASongThatWrapsEarlyEndsTheShowTheNormalWay) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + soundStart + pictureLines() +
                             "[Zizurove Dudida] closing down.\n" + credits());
+}
+
+// Answers given in advance: no question asked, no key needed, the same
+// transcript without the set-up screen's line.
+TEST(Program, OptionsAnswerTheStartUpQuestions) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const ChildRun run =
+      runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
+                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, {}, 120, {"--depth", "24", "--sound", "none"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, dialog(24) + soundStart + pictureLines() + "[Zizurove Dudida] closing down.\n" + credits());
+}
+
+TEST(Program, BadOptionValuesAreUsageErrors) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--depth", "15"}, "--depth must be 32, 24 or 16"},
+      {{"--mix-rate", "44000"}, "--mix-rate must be 11025, 22050, 32000, 44100 or 48000"},
+      {{"--sound", ""}, "--sound needs"},
+      {{"--rate", "0"}, "--rate must be from 1 to 1000"},
+      {{"--bench", "--loop"}, "--loop cannot go with --capture or --bench"},
+      {{"--bench", "--sound", "none"}, "--sound cannot go with"},
+      {{"--window-scale", "0"}, "--window-scale: Value 0 not in range 1 to 16"},
+      {{"--window-scale", "17"}, "--window-scale: Value 17 not in range 1 to 16"},
+      {{"--window-scale", "two"}, "--window-scale"},
+      {{"--scaling", "stretch"}, "--scaling: stretch not in {integer,fill}"},
+      {{"--capture", "capture", "--fullscreen"}, "--fullscreen cannot go with --capture or --bench"},
+      {{"--bench", "--window-scale", "2"}, "--window-scale cannot go with --capture or --bench"},
+      {{"--bench", "--scaling", "fill"}, "--scaling cannot go with --capture or --bench"},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run =
+        runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, {}, 60, c.arguments);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
 }
 
 }  // namespace

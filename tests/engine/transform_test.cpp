@@ -7,6 +7,7 @@
 #include "engine/shapes.h"
 #include "engine/transform.h"
 #include "tests/engine/enginetest.h"
+#include "tests/support/cpulevels.h"
 
 namespace {
 
@@ -155,8 +156,11 @@ TEST_F(TransformTest, SphereNormalsPointInwards) {
 }
 
 // The vector environment coordinates against the plain ones, bit for bit:
-// unit normals, components far outside -1..1 (saturating), infinities and NaN.
-TEST(EnvironmentCoordinates, VectorMatchesThePlainOne) {
+// unit normals, components far outside -1..1 (saturating), infinities and NaN;
+// at every vector level.
+class EnvironmentCoordinates : public AtCpuLevel<> {};
+
+TEST_P(EnvironmentCoordinates, VectorMatchesThePlainOne) {
   const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0e7f, -2.0e7f, 3.0e38f,
                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                            std::numeric_limits<float>::quiet_NaN()};
@@ -177,5 +181,7 @@ TEST(EnvironmentCoordinates, VectorMatchesThePlainOne) {
     ASSERT_EQ(std::memcmp(fast.envV, plain.envV, sizeof fast.envV), 0) << "face " << n;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, EnvironmentCoordinates, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <png.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/videobios.h"
+#include "tests/support/capturefiles.h"
 #include "tests/support/child.h"
-#include "tests/support/pngread.h"
 #include "video/present.h"
 #include "video/vbe.h"
 #include "video/videomode.h"

@@ -1,16 +1,19 @@
 // The face dispatch's projection: the vector version against the plain one,
 // field for field, over ordinary, huge, tiny, infinite and NaN values and the
-// edges of the 32-bit range.
+// edges of the 32-bit range, at every vector level.
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <random>
 
 #include "raster/faceprojection.h"
+#include "tests/support/cpulevels.h"
 
 namespace {
 
-TEST(FaceProjection, VectorMatchesThePlainOne) {
+class FaceProjection : public AtCpuLevel<> {};
+
+TEST_P(FaceProjection, VectorMatchesThePlainOne) {
   const float infinity = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Values the conversion cannot hold or cannot tell from the lowest integer,
@@ -50,5 +53,7 @@ TEST(FaceProjection, VectorMatchesThePlainOne) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, FaceProjection, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace
