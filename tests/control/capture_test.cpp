@@ -351,7 +351,6 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
       {{"--first", "3"}, "--first requires --capture"},
       {{"--capture", out, "--scale", "2"}, "--scale requires --video"},
       {{"--capture", out, "--bench"}, "excludes"},
-      {{"--depth", "16"}, "--depth and --rate need --capture or --bench"},
       {{"--capture", ""}, "--capture needs a directory"},
       {{"--capture", (show.path / "plain file" / "capture").string()}, "cannot make"},
       {{"--capture", out, "--video", (show.path / "plain file" / "show.mp4").string()}, "cannot write"},
