@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/capture_png.h"
+#include "platform/png.h"
 #include "video/framebuffer.h"
 
 namespace {
@@ -47,7 +47,8 @@ bool writeFrame(const Slot& slot, std::vector<uint8_t>& rgb, PngEncoder& png, st
   }
   char name[32];
   std::snprintf(name, sizeof name, "/%06u.png", slot.tick);
-  return pngWriteRgb(png, (sink.setup.framesDirectory + name).c_str(), rgb.data(), frameWidth, frameHeight, error);
+  return pngWriteRgb(png, (sink.setup.framesDirectory + name).c_str(), rgb.data(), frameWidth, frameHeight,
+                     PngTarget::anyFile, error);
 }
 
 void encode() {

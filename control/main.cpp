@@ -25,6 +25,8 @@ struct CommandLine {
   std::string sound;       // set: answers the sound set-up screen: default, none or a device's name
   int32_t mixingRate = 0;  // set: answers the set-up screen's mixing rate
   bool loop = false;
+  DisplayOptions window;
+  std::string scaling = "integer";
 };
 
 void addOptions(CLI::App& app, CommandLine& line) {
@@ -68,15 +70,27 @@ void addOptions(CLI::App& app, CommandLine& line) {
   app.add_option("--scale", o.scale, "Nearest-neighbour scale of the video, 1 to 16\n(default 4)")
       ->type_name("S")
       ->needs(video);
+  app.add_flag("--fullscreen", line.window.fullscreen, "Start the window in fullscreen");
+  app.add_option("--window-scale", line.window.windowScale,
+                 "The window's first size: N x 320 x 240, 1 to 16\n(default 3)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16).description(""));
+  app.add_option("--scaling", line.scaling,
+                 "How the window scales the screen: integer, the\n"
+                 "largest whole multiple that fits, or fill, the\n"
+                 "largest 4:3 area, kept sharp (default integer;\n"
+                 "F10 switches)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"integer", "fill"}).description(""));
 }
 
 bool isOffline(const CommandLine& line) { return !line.capture.directory.empty() || line.bench; }
 
-// The answers to the set-up screen and the loop mean something only to the
-// show in real time.
+// The answers to the set-up screen, the loop and the window's options mean
+// something only to the show in real time.
 std::string lineFault(const CLI::App& app, const CommandLine& line) {
   if (isOffline(line)) {
-    for (const char* option : {"--sound", "--mix-rate", "--loop"}) {
+    for (const char* option : {"--sound", "--mix-rate", "--loop", "--fullscreen", "--window-scale", "--scaling"}) {
       if (app.count(option) > 0) return std::string(option) + " cannot go with --capture or --bench";
     }
   }
@@ -101,6 +115,8 @@ MachineConfig desktopMachine(const CLI::App& app, const CommandLine& line) {
   }
   config.board.refreshMilliHertz = line.capture.rate * 1000;
   config.song = line.capture.song;
+  config.window = line.window;
+  config.window.scaling = line.scaling == "fill" ? DisplayScaling::fill : DisplayScaling::integer;
   return config;
 }
 

@@ -1,6 +1,7 @@
 // The display: an SDL2 window that shows the screen memory, widened by our own
-// code into a texture in the window's own pixel format and scaled with
-// nearest-neighbour to a 4:3 area; or memory only, showing nothing.
+// code into a texture in the window's own pixel format and scaled to a 4:3
+// area (nearest neighbour, or through a larger whole multiple for the fill
+// scaling); or memory only, showing nothing.
 #include "platform/display.h"
 
 #include <algorithm>
@@ -16,27 +17,33 @@
 #include <SDL.h>
 
 #include "platform/keyboard.h"
+#include "platform/screenshot.h"
 #include "platform/soundkit_timer.h"
 #include "platform/widen.h"
 
 namespace {
 
-constexpr int startScale = 3;
+constexpr const char* windowTitle = "demo";
+constexpr std::chrono::seconds titleSaysFor{3};
 constexpr int fallbackMonitorHertz = 60;
 constexpr int ringFrames = 3;
 constexpr int freshBit = 4;  // in Ring::middle: the frame there is newer than the host's
 
 struct Display {
   DisplayBackend backend = DisplayBackend::window;
+  DisplayOptions options;  // as the user last chose them (F10, F11): kept when the mode changes
   bool open = false;
   bool sdlStarted = false;  // the window's hold on SDL's video subsystem
   DisplayMode mode;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  SDL_Texture* stretched = nullptr;  // the fill scaling's enlarged screen, a render target
+  int stretch = 0;                   // its whole multiple of the screen; 0: none made yet
   Uint32 textureFormat = SDL_PIXELFORMAT_RGB888;
   TexelLayout layout;
-  bool fullscreen = false;
+  std::chrono::steady_clock::time_point titleSaysUntil;  // then the title goes back to windowTitle
+  bool titleSays = false;
   uint64_t frames = 0;
   std::atomic<uint64_t> shown{0};
   std::chrono::nanoseconds monitorPeriod{1'000'000'000 / fallbackMonitorHertz};
@@ -123,23 +130,15 @@ void chooseTextureFormat(Uint32 windowFormat) {
                                     : TexelLayout{};
 }
 
-// The 4:3 area the screen is drawn into, centred: the largest whole multiple
-// of the mode's size that fits, or when not even one fits, the largest 4:3
-// rectangle.
-SDL_Rect screenArea(int outputWidth, int outputHeight, const DisplayMode& mode) {
-  int width = 0, height = 0;
-  const int factor = std::min(outputWidth / mode.width, outputHeight / mode.height);
-  if (factor >= 1 && mode.width * 3 == mode.height * 4) {
-    width = mode.width * factor;
-    height = mode.height * factor;
-  } else if (outputWidth * 3 <= outputHeight * 4) {
+// The largest 4:3 rectangle that fits.
+void largest43(int outputWidth, int outputHeight, int& width, int& height) {
+  if (outputWidth * 3 <= outputHeight * 4) {
     width = outputWidth;
     height = outputWidth * 3 / 4;
   } else {
     height = outputHeight;
     width = outputHeight * 4 / 3;
   }
-  return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
 void fillTexture(const uint8_t* screen) {
@@ -155,29 +154,97 @@ void fillTexture(const uint8_t* screen) {
   SDL_UnlockTexture(display.texture);
 }
 
+void destroyStretched() {
+  if (display.stretched) SDL_DestroyTexture(display.stretched);
+  display.stretched = nullptr;
+  display.stretch = 0;
+}
+
+// The screen enlarged `factor` times with nearest neighbour, to be scaled
+// down with linear filtering; null where the renderer has no render targets.
+SDL_Texture* stretchedScreen(int factor) {
+  if (display.stretch != factor) {
+    destroyStretched();
+    display.stretch = factor;  // also when it fails: not tried again at each frame
+    display.stretched = SDL_CreateTexture(display.renderer, display.textureFormat, SDL_TEXTUREACCESS_TARGET,
+                                          display.mode.width * factor, display.mode.height * factor);
+    if (!display.stretched) return nullptr;
+    SDL_SetTextureScaleMode(display.stretched, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(display.stretched, SDL_BLENDMODE_NONE);
+  }
+  if (!display.stretched || SDL_SetRenderTarget(display.renderer, display.stretched) != 0) return nullptr;
+  SDL_RenderCopy(display.renderer, display.texture, nullptr, nullptr);
+  SDL_SetRenderTarget(display.renderer, nullptr);
+  return display.stretched;
+}
+
+// Sizes in the drawable's own pixels, so that a whole multiple stays whole on
+// a high-density desktop too.
 void drawTexture() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(display.renderer, &width, &height);
-  const SDL_Rect area = screenArea(width, height, display.mode);
+  const DisplayArea area =
+      displayScreenArea(width, height, display.mode.width, display.mode.height, display.options.scaling);
+  SDL_Texture* source = area.stretch > 0 ? stretchedScreen(area.stretch) : nullptr;
+  if (!source) source = display.texture;
   // Black bars only where the screen leaves some: a full window is all copy.
-  if (area.w != width || area.h != height) {
+  if (area.width != width || area.height != height) {
     SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
     SDL_RenderClear(display.renderer);
   }
-  SDL_RenderCopy(display.renderer, display.texture, nullptr, &area);
+  const SDL_Rect rectangle{area.x, area.y, area.width, area.height};
+  SDL_RenderCopy(display.renderer, source, nullptr, &rectangle);
+}
+
+// Says text in the window's title for a few seconds.
+void sayInTitle(const std::string& text) {
+  SDL_SetWindowTitle(display.window, (std::string(windowTitle) + ": " + text).c_str());
+  display.titleSaysUntil = std::chrono::steady_clock::now() + titleSaysFor;
+  display.titleSays = true;
+}
+
+void restoreTitleInTime() {
+  if (!display.titleSays || std::chrono::steady_clock::now() < display.titleSaysUntil) return;
+  SDL_SetWindowTitle(display.window, windowTitle);
+  display.titleSays = false;
+}
+
+void toggleScaling() {
+  const bool fill = display.options.scaling == DisplayScaling::integer;
+  display.options.scaling = fill ? DisplayScaling::fill : DisplayScaling::integer;
+  host.redraw = true;
+  sayInTitle(fill ? "fill scaling" : "integer scaling");
 }
 
 void toggleFullscreen() {
-  display.fullscreen = !display.fullscreen;
-  SDL_SetWindowFullscreen(display.window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(display.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  bool& fullscreen = display.options.fullscreen;
+  fullscreen = !fullscreen;
+  SDL_SetWindowFullscreen(display.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+// The frame the host shows and the tick it was presented in.
+DisplayMode frontFrame(uint64_t& tick) {
+  const auto front = static_cast<size_t>(ring.front);
+  DisplayMode frame = display.mode;
+  frame.pixels = ring.frames[front].data();
+  tick = ring.ticks[front];
+  return frame;
+}
+
+// The newest frame the window holds: without a host, each present shows the
+// screen memory at once.
+void saveScreenshot() {
+  uint64_t tick = timerTickCount();
+  const DisplayMode frame = host.serving ? frontFrame(tick) : display.mode;
+  std::string said;
+  sayInTitle(screenshotSave(frame, tick, said) ? "saved " + said : "no screenshot: " + said);
 }
 
 // DOS scan code of a window key that has one, 0 otherwise.
 int scanOfWindowKey(SDL_Keycode key) {
-  if (key >= SDLK_F1 && key <= SDLK_F10) return scanF1 + (key - SDLK_F1);
+  if (key >= SDLK_F1 && key <= SDLK_F9) return scanF1 + (key - SDLK_F1);
   switch (key) {
-    case SDLK_F12: return scanF12;
     case SDLK_UP: return scanUp;
     case SDLK_DOWN: return scanDown;
     case SDLK_LEFT: return scanLeft;
@@ -209,6 +276,10 @@ void onKeyDown(const SDL_Keysym& key) {
   const bool altEnter = key.sym == SDLK_RETURN && (key.mod & KMOD_ALT);
   if (key.sym == SDLK_F11 || altEnter) {
     toggleFullscreen();
+  } else if (key.sym == SDLK_F10) {
+    toggleScaling();
+  } else if (key.sym == SDLK_F12) {
+    saveScreenshot();
   } else if (const int scan = scanOfWindowKey(key.sym)) {
     keyboardStoreKey(0, static_cast<uint8_t>(scan));
   } else if (const int ascii = asciiOfWindowKey(key)) {
@@ -232,7 +303,8 @@ void onWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void closeWindow() {
-  if (display.fullscreen) SDL_ShowCursor(SDL_ENABLE);
+  if (display.options.fullscreen) SDL_ShowCursor(SDL_ENABLE);
+  destroyStretched();
   if (display.texture) SDL_DestroyTexture(display.texture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
@@ -241,7 +313,7 @@ void closeWindow() {
   display.texture = nullptr;
   display.renderer = nullptr;
   display.window = nullptr;
-  display.fullscreen = false;
+  display.titleSays = false;
 }
 
 std::chrono::nanoseconds monitorPeriod() {
@@ -257,8 +329,12 @@ bool openWindow() {
   }
   display.sdlStarted = true;
   const DisplayMode& mode = display.mode;
-  display.window = SDL_CreateWindow("demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width * startScale,
-                                    mode.height * startScale, SDL_WINDOW_RESIZABLE);
+  const DisplayOptions& options = display.options;
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  display.window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    mode.width * options.windowScale, mode.height * options.windowScale, flags);
+  if (display.window && options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   // A host scans out once per refresh and may wait for it; a caller without
   // one must not be held up.
   const Uint32 sync = host.serving ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -290,10 +366,12 @@ void showTexture() {
 }
 
 // The ring's frames sized for the mode, before the window opens: presents
-// only copy.
+// only copy. Each holds the screen as the mode set left it, which the window
+// shows first.
 void sizeRing(const DisplayMode& mode) {
   const size_t bytes = static_cast<size_t>(mode.bytesPerLine) * mode.height;
-  for (std::vector<uint8_t>& frame : ring.frames) frame.assign(bytes, 0);
+  for (std::vector<uint8_t>& frame : ring.frames) frame.assign(mode.pixels, mode.pixels + bytes);
+  ring.ticks.fill(timerTickCount());
   ring.back = 0;
   ring.middle = 1;
   ring.front = 2;
@@ -324,14 +402,11 @@ void scanOut() {
   const auto now = std::chrono::steady_clock::now();
   if (now < host.nextScanOut) return;
   const bool fresh = takeNewestFrame();
-  const auto front = static_cast<size_t>(ring.front);
-  if (fresh) fillTexture(ring.frames[front].data());
+  uint64_t tick = 0;
+  const DisplayMode frame = frontFrame(tick);
+  if (fresh) fillTexture(frame.pixels);
   if (fresh || host.redraw) showTexture();
-  if (fresh && host.watcher != nullptr) {
-    DisplayMode frame = display.mode;
-    frame.pixels = ring.frames[front].data();
-    host.watcher(host.watcherUser, ring.ticks[front], frame);
-  }
+  if (fresh && host.watcher != nullptr) host.watcher(host.watcherUser, tick, frame);
   host.redraw = false;
   // One scan-out per slot of the refresh grid; a slot missed altogether
   // (the host was held up) is dropped, not made up with a burst.
@@ -354,7 +429,30 @@ bool canShow(const DisplayMode& mode) {
 
 }  // namespace
 
-void displaySelectBackend(DisplayBackend backend) { display.backend = backend; }
+void displaySelectBackend(DisplayBackend backend, const DisplayOptions& options) {
+  display.backend = backend;
+  display.options = options;
+}
+
+DisplayArea displayScreenArea(int outputWidth, int outputHeight, int screenWidth, int screenHeight,
+                              DisplayScaling scaling) {
+  DisplayArea area;
+  const int factor = std::min(outputWidth / screenWidth, outputHeight / screenHeight);
+  if (scaling == DisplayScaling::integer && factor >= 1 && screenWidth * 3 == screenHeight * 4) {
+    area.width = screenWidth * factor;
+    area.height = screenHeight * factor;
+  } else {
+    largest43(outputWidth, outputHeight, area.width, area.height);
+  }
+  if (scaling == DisplayScaling::fill && (area.width != screenWidth * factor || area.height != screenHeight * factor)) {
+    const int across = (area.width + screenWidth - 1) / screenWidth;
+    const int down = (area.height + screenHeight - 1) / screenHeight;
+    area.stretch = std::max({across, down, 1});
+  }
+  area.x = (outputWidth - area.width) / 2;
+  area.y = (outputHeight - area.height) / 2;
+  return area;
+}
 
 int displayRefreshRateMilliHertz() {
   if (display.backend == DisplayBackend::memory || !startSdlVideo()) return 0;
@@ -471,6 +569,7 @@ uint64_t displayShownCount() { return display.shown; }
 
 void displayPumpEvents() {
   if (!display.window) return;
+  restoreTitleInTime();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {

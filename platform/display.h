@@ -28,8 +28,34 @@ struct DisplayMode {
   const uint8_t* pixels = nullptr;  // screen memory, bytesPerLine * height bytes
 };
 
-// Chooses the backend for the next displayOpen; the window is the default.
-void displaySelectBackend(DisplayBackend backend);
+enum class DisplayScaling {
+  integer,  // the largest whole multiple of the screen that fits, nearest neighbour
+  fill,     // the largest 4:3 area that fits, through the whole multiple at or above it
+};
+
+// How the window starts and scales the screen; the zero values are the default.
+struct DisplayOptions {
+  bool fullscreen = false;  // the window opens in fullscreen
+  int windowScale = 3;      // the window first opens at windowScale x the screen's size, 1..16
+  DisplayScaling scaling = DisplayScaling::integer;
+};
+
+// Chooses the backend and the window's options for the next displayOpen.
+void displaySelectBackend(DisplayBackend backend, const DisplayOptions& options = {});
+
+// Where the screen goes in an output of outputWidth x outputHeight pixels:
+// centred, 4:3 (whatever the screen's own shape), black around it. Integer:
+// the largest whole multiple of the screen that fits, or when not even one
+// fits, the largest 4:3 rectangle. Fill: the largest 4:3 rectangle always,
+// drawn sharp without shimmer: the screen enlarged with nearest neighbour to
+// `stretch` times its size (the smallest whole multiple at least as large as
+// the rectangle), then scaled down to it with linear filtering.
+struct DisplayArea {
+  int x = 0, y = 0, width = 0, height = 0;  // pixels of the output
+  int stretch = 0;  // 0: straight into the rectangle with nearest neighbour
+};
+DisplayArea displayScreenArea(int outputWidth, int outputHeight, int screenWidth, int screenHeight,
+                              DisplayScaling scaling);
 
 // The monitor's refresh rate in milli-hertz, which the host scans out at; 0
 // when there is no display (the memory backend, no window can be opened, or
@@ -37,7 +63,7 @@ void displaySelectBackend(DisplayBackend backend);
 // 1,000.
 int displayRefreshRateMilliHertz();
 
-// Shows mode from now on (opening the window: 3 x 320 x 240, resizable),
+// Shows mode from now on (opening the window at the options' scale, resizable),
 // waiting for the host's answer when there is one. False when it cannot, and
 // displayError says why.
 bool displayOpen(const DisplayMode& mode);
@@ -66,8 +92,10 @@ void displayScreenToRgb(const DisplayMode& mode, uint8_t* rgb);
 void displayPresent();
 
 // Handles the window's events: key presses go to the keyboard, the close
-// button is a quit request, F11 and Alt+Enter toggle fullscreen. Nothing to
-// do when a host pumps them.
+// button is a quit request; the window's own keys do not reach the keyboard:
+// F11 and Alt+Enter toggle fullscreen, F10 the scaling, F12 saves the screen
+// the window holds (screenshot.h) and says where in the window's title.
+// Nothing to do when a host pumps them.
 void displayPumpEvents();
 
 // Whether a caller waiting for keys must pump the window's events itself

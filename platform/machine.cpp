@@ -69,7 +69,7 @@ void reset(const MachineConfig& config) {
   machine.fatalHooks.clear();
   dpmiReset();
   videoBiosInstall(config.board);
-  displaySelectBackend(config.display);
+  displaySelectBackend(config.display, config.window);
   consoleUseOutput(config.console);
   keyboardUseInput(config.keyboardInput);
   typeKeys(config.typedKeys);

@@ -44,6 +44,7 @@ inline constexpr int32_t machineOfflineAudioRate = 48000;
 // terminal on standard input, the sound device, the real-time clock.
 struct MachineConfig {
   DisplayBackend display = DisplayBackend::window;
+  DisplayOptions window;      // how the window opens and scales (the window backend only)
   MachineClock clock = MachineClock::realTime;
   VideoBoard board = defaultVideoBoard();
   int keyboardInput = 0;      // descriptor of the terminal's bytes; -1: none

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "control/capture_frames.h"
-#include "control/capture_png.h"
 #include "control/timeline.h"
+#include "platform/png.h"
 #include "platform/display.h"
 #include "platform/videobios.h"
 #include "tests/support/capturefiles.h"
@@ -250,8 +250,10 @@ std::string showDifference(const fs::path& out, uint32_t tick, const std::vector
   differencePath.replace_extension(".difference.png");
   PngEncoder encoder;
   std::string error;
-  EXPECT_TRUE(pngWriteRgb(encoder, expectedPath.c_str(), expected.data(), frameWidth, frameHeight, error)) << error;
-  EXPECT_TRUE(pngWriteRgb(encoder, differencePath.c_str(), difference.data(), frameWidth, frameHeight, error)) << error;
+  EXPECT_TRUE(pngWriteRgb(encoder, expectedPath.c_str(), expected.data(), frameWidth, frameHeight,
+                          PngTarget::anyFile, error)) << error;
+  EXPECT_TRUE(pngWriteRgb(encoder, differencePath.c_str(), difference.data(), frameWidth, frameHeight,
+                          PngTarget::anyFile, error)) << error;
   return "  tick " + std::to_string(tick) + ", " + std::to_string(differing) +
          " pixels differ: " + actualPath.string() + "\n    expected " + expectedPath.string() + "\n    difference " +
          differencePath.string() + "\n";

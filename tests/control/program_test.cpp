@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 using showdirectory::ShowDirectory;
 using showdirectory::shortSong;
 
-ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys) {
+ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys,
+                 const std::vector<std::string>& arguments = {}) {
   return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
-                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120);
+                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120, arguments);
 }
 
 std::string dialog(int depth) {
@@ -58,12 +59,14 @@ std::string startKeys(char depthKey) { return std::string(1, depthKey) + "\r"; }
 
 TEST(Program, RunsTheWholeShowToTheEndInEachDepth) {
   const ShowDirectory directory(shortSong(40, 2, 0));
+  // The window's options change nothing the program says.
   const struct {
     char key;
     int depth;
-  } depths[] = {{'0', 32}, {'1', 24}, {'2', 16}};
-  for (const auto& [key, depth] : depths) {
-    const ChildRun run = runDemo(directory, {{0, startKeys(key)}});
+    std::vector<std::string> arguments;
+  } depths[] = {{'0', 32, {}}, {'1', 24, {"--scaling", "fill"}}, {'2', 16, {"--fullscreen", "--window-scale", "1"}}};
+  for (const auto& [key, depth, arguments] : depths) {
+    const ChildRun run = runDemo(directory, {{0, startKeys(key)}}, arguments);
     ASSERT_FALSE(run.timedOut) << depth;
     EXPECT_EQ(run.status, 0) << depth;
     EXPECT_EQ(run.output, dialog(depth) + soundSetUpLine + soundStart + pictureLines() +
@@ -173,6 +176,13 @@ TEST(Program, BadOptionValuesAreUsageErrors) {
       {{"--rate", "0"}, "--rate must be from 1 to 1000"},
       {{"--bench", "--loop"}, "--loop cannot go with --capture or --bench"},
       {{"--bench", "--sound", "none"}, "--sound cannot go with"},
+      {{"--window-scale", "0"}, "--window-scale: Value 0 not in range 1 to 16"},
+      {{"--window-scale", "17"}, "--window-scale: Value 17 not in range 1 to 16"},
+      {{"--window-scale", "two"}, "--window-scale"},
+      {{"--scaling", "stretch"}, "--scaling: stretch not in {integer,fill}"},
+      {{"--capture", "capture", "--fullscreen"}, "--fullscreen cannot go with --capture or --bench"},
+      {{"--bench", "--window-scale", "2"}, "--window-scale cannot go with --capture or --bench"},
+      {{"--bench", "--scaling", "fill"}, "--scaling cannot go with --capture or --bench"},
   };
   for (const auto& c : cases) {
     const ChildRun run =

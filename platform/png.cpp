@@ -1,5 +1,5 @@
-// The PNG encoder of captured frames, on libpng with its speed settings.
-#include "control/capture_png.h"
+// The PNG encoder of screens, on libpng with its speed settings.
+#include "platform/png.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -41,8 +41,9 @@ bool encode(std::vector<uint8_t>& bytes, const uint8_t* rgb, int width, int heig
   return true;
 }
 
-bool writeWhole(const char* path, const std::vector<uint8_t>& bytes) {
-  const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+bool writeWhole(const char* path, const std::vector<uint8_t>& bytes, PngTarget target) {
+  const int replace = target == PngTarget::anyFile ? O_TRUNC : O_EXCL;
+  const int file = open(path, O_WRONLY | O_CREAT | replace | O_CLOEXEC, 0666);
   if (file < 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -60,14 +61,14 @@ bool writeWhole(const char* path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int width, int height,
+bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int width, int height, PngTarget target,
                  std::string& error) {
   encoder.bytes.clear();
   if (!encode(encoder.bytes, rgb, width, height)) {
     error = std::string("cannot encode '") + path + "'";
     return false;
   }
-  if (!writeWhole(path, encoder.bytes)) {
+  if (!writeWhole(path, encoder.bytes, target)) {
     error = std::string("cannot write '") + path + "': " + std::strerror(errno);
     return false;
   }

@@ -1,4 +1,5 @@
-// Captured frames as PNG files: lossless, written for speed rather than size.
+// Screens as PNG files (captured frames, screenshots): lossless, written for
+// speed rather than size.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,14 @@ struct PngEncoder {
   std::vector<uint8_t> bytes;
 };
 
+enum class PngTarget {
+  anyFile,  // a file already at the path is replaced
+  newFile,  // a file already at the path is kept, and the write fails
+};
+
 // Writes width x height pixels of 3 bytes (red, green, blue), rows top to
 // bottom, as an 8-bit RGB PNG at path: deflate at its fastest level on rows
 // filtered by their left neighbour, no other chunks (no time stamp), so the
 // same pixels always give the same file. False with the reason in `error`.
-bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int width, int height,
+bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int width, int height, PngTarget target,
                  std::string& error);
