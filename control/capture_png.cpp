@@ -1,13 +1,10 @@
 // The PNG encoder of captured frames, on libpng with its speed settings.
 #include "control/capture_png.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
+#include "control/capture_file.h"
 
 namespace {
 
@@ -41,23 +38,6 @@ bool encode(std::vector<uint8_t>& bytes, const uint8_t* rgb, int width, int heig
   return true;
 }
 
-bool writeWhole(const char* path, const std::vector<uint8_t>& bytes) {
-  const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = write(file, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote == 0) errno = EIO;
-    if (wrote <= 0) break;
-    done += static_cast<size_t>(wrote);
-  }
-  const int writeError = done == bytes.size() ? 0 : errno;
-  const bool closed = close(file) == 0;
-  if (writeError != 0) errno = writeError;
-  return writeError == 0 && closed;
-}
-
 }  // namespace
 
 bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int width, int height,
@@ -67,9 +47,5 @@ bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int 
     error = std::string("cannot encode '") + path + "'";
     return false;
   }
-  if (!writeWhole(path, encoder.bytes)) {
-    error = std::string("cannot write '") + path + "': " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return captureFileWriteWhole(path, encoder.bytes.data(), encoder.bytes.size(), error);
 }

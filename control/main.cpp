@@ -1,15 +1,45 @@
 // Entry point of the demo: the command line, then the show, its capture or
 // its timedemo.
+#include <fcntl.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <string>
 
 #include "control/capture.h"
 #include "control/lifecycle.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 
 namespace {
 
 const char* const programVersion = "1.0.0";
 constexpr int usageStatus = 2;
+constexpr int showFailedStatus = 255;
+constexpr int interruptedStatus = 130;
+
+// A program started with standard input, output or error closed would hand
+// that number to the first file it opens, and its text would land in that
+// file: each one closed is opened on /dev/null before anything else.
+void openClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+// The show on the desktop. Without a display it would ask for the depth and
+// set the sound up only to fail at the first frame: it is told at once.
+int runDesktop() {
+  std::string why;
+  if (!displayCanOpen(why)) {
+    consolePrintf("Error: %s\n", why.c_str());
+    return showFailedStatus;
+  }
+  const int status = machineRun(MachineConfig{}, [] { return runShow(); });
+  return keyboardInterrupted() ? interruptedStatus : status;
+}
 
 struct CommandLine {
   CaptureOptions capture;
@@ -57,6 +87,7 @@ std::string lineFault(const CLI::App& app, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   CLI::App app{
       "A real-time audiovisual demo: 320 x 240 software-rendered 3D objects, a lens, blur and picture\n"
       "layers, paced by a tracker song. Run it from the directory that holds the asset pack; it asks\n"
@@ -75,5 +106,5 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : usageStatus;
   }
   if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
-  return machineRun(MachineConfig{}, [] { return runShow(); });
+  return runDesktop();
 }

@@ -1,8 +1,11 @@
 // Capture and the timedemo, run as a user runs them from a directory with the
 // pictures and a short song: the timeline, frames and audio they write, the
 // choice of frames, the depths, determinism, the video, and the option errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -112,7 +116,8 @@ uint32_t little(const std::vector<uint8_t>& bytes, size_t at, int count) {
 // The song as an independent render from its start gives it.
 std::vector<uint8_t> songFrames(const fs::path& songPath, uint64_t frames) {
   SoundError error = soundOk;
-  Song* song = songLoad(songPath.c_str(), error);
+  std::string reason;
+  Song* song = songLoad(songPath.c_str(), error, reason);
   EXPECT_NE(song, nullptr);
   if (song == nullptr) return {};
   songRestart(*song, true);
@@ -272,7 +277,6 @@ TEST(Capture, FirstLastAndEveryChooseTheFramesAndLastEndsTheCapture) {
       {{"--first", "3", "--last", "20", "--every", "4"}, {3, 7, 11, 15, 19}, 20},
       {{"--first", "70", "--every", "5"}, {70, 75}, 78},
       {{"--last", "1000", "--first", "77"}, {77, 78}, 78},
-      {{"--first", "200"}, {}, 78},
       {{"--first", "4", "--last", "4"}, {4}, 4},
   };
   int index = 0;
@@ -392,41 +396,128 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
       {{"--capture", out, "--bench"}, "excludes"},
       {{"--depth", "16"}, "--depth and --rate need --capture or --bench"},
       {{"--capture", ""}, "--capture needs a directory"},
-      {{"--capture", (show.path / "plain file" / "capture").string()}, "cannot make"},
-      {{"--capture", out, "--video", (show.path / "plain file" / "show.mp4").string()}, "cannot write"},
+      // The video would overwrite the capture's own files, or they it.
+      {{"--capture", out, "--video", out + "/timeline.tsv"}, "is one of the capture's own files"},
+      {{"--capture", out, "--video", out + "/./frames/../audio.wav"}, "is one of the capture's own files"},
+      {{"--capture", out + "/", "--video", out + "/frames/show.mp4"}, "is one of the capture's own files"},
   };
   for (const UsageCase& c : cases) {
     const ChildRun run = runDemo(show, c.arguments);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
+    EXPECT_FALSE(fs::exists(out)) << "nothing is written: " << c.message;
   }
 }
 
-TEST(Capture, MissingOrBrokenAssetsEndWith255) {
-  const struct {
-    std::vector<uint8_t> song;
-    const char* message;
-  } songs[] = {{std::vector<uint8_t>(4000, 0x5A), "Loading music\nMIDAS error: File is not a module\n"},
-               {{}, "Loading music\nMIDAS error: Module file not found\n"}};
-  for (const auto& c : songs) {
-    const ShowDirectory show(c.song, c.song.empty() ? "missing" : "corrupt");
-    if (c.song.empty()) fs::remove(show.path / "vexortrk.xm");
-    const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
-    EXPECT_EQ(run.status, 255) << c.message;
-    EXPECT_TRUE(run.errors.ends_with(c.message)) << run.errors;
-    EXPECT_EQ(run.output, "");
+// The contents of a directory, each entry's path from it.
+std::set<std::string> entriesIn(const fs::path& directory) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    entries.insert(fs::relative(entry.path(), directory).string());
   }
-  // The show's own start-up, its console on standard error: the loading line
-  // cut short, the closing line and the reason.
-  const ShowDirectory show(song40, "picture");
-  fs::remove(show.path / "lens.raw");
-  const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(run.errors.ends_with(
-      "loading 'lens.raw' (196608 bytes)..\n[Zizurove Dudida] closing down.\n"
-      "Error: cannot open picture 'lens.raw': No such file or directory\n"))
-      << run.errors;
+  return entries;
+}
+
+struct OutputFailure {
+  std::vector<std::string> arguments;
+  const char* standardOutput;  // a file to write it to, or "" for a pipe
+  const char* message;
+  bool leavesNothing;          // it failed before it rendered
+};
+
+// What the capture or the timedemo writes cannot be written, or there is
+// nothing to write: status 1, the reason on standard error. A capture that
+// fails before it renders leaves nothing of its own behind.
+TEST(Capture, OutputFailuresEndWith1) {
+  const ShowDirectory show(song40);
+  std::ofstream(show.path / "plain file") << "not a directory";
+  const std::string fresh = (show.path / "new" / "capture").string();
+  const OutputFailure cases[] = {
+      {{"--capture", (show.path / "plain file" / "capture").string()}, "", "cannot make", true},
+      {{"--capture", fresh, "--video", (show.path / "plain file" / "show.mp4").string()}, "", "cannot write", true},
+      {{"--capture", fresh, "--rate", "50", "--first", "200"}, "",
+       "no frame was captured: --first 200 comes after the show's last tick, 78", false},
+      {{"--bench", "--rate", "50"}, "/dev/full", "cannot write the summary to standard output", true},
+      {{"--capture", fresh, "--rate", "50", "--last", "3"}, "/dev/full", "cannot write the summary", false},
+  };
+  const std::set<std::string> before = entriesIn(show.path);
+  for (const OutputFailure& c : cases) {
+    ProgramSetup setup;
+    setup.directory = show.path.string();
+    setup.arguments = c.arguments;
+    const int output = *c.standardOutput ? open(c.standardOutput, O_WRONLY | O_CLOEXEC) : -1;
+    setup.output = output;
+    StartedProgram started = startProgram(std::string(DEMO_BINARY_DIR) + "/demo", setup);
+    const ChildRun run = finishProgram(started, {}, 300);
+    if (output >= 0) close(output);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.errors.find("Error: " + std::string(c.message)), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "") << c.message;
+    if (c.leavesNothing) {
+      EXPECT_EQ(entriesIn(show.path), before) << c.message;
+    }
+    fs::remove_all(show.path / "new");
+  }
+}
+
+struct EarlyFailure {
+  const char* what;
+  std::function<void(const fs::path&)> spoil;  // done to the show's directory
+  std::vector<std::string> arguments;          // besides --capture
+  std::vector<std::string> environment;
+  int status;
+  std::string errorsEnd;
+};
+
+// The song or a picture cannot be had, or ffmpeg cannot be run: the show's
+// own failure (255) or the capture's (1), said on standard error, and no
+// file or folder of the capture's left behind. A FIFO (with no writer) or a
+// huge sparse file in the song's place ends it at once, and is not read.
+TEST(Capture, FailuresBeforeRenderingLeaveNothingBehind) {
+  const std::string pictureEnd = "\n[Zizurove Dudida] closing down.\nError: cannot open picture 'lens.raw': ";
+  const auto replaced = [](const char* name, const std::function<void(const fs::path&)>& by) {
+    return [=](const fs::path& directory) {
+      fs::remove(directory / name);
+      by(directory / name);
+    };
+  };
+  const auto fifo = [](const fs::path& path) { mkfifo(path.c_str(), 0600); };
+  const EarlyFailure cases[] = {
+      {"missing song", replaced("vexortrk.xm", [](const fs::path&) {}), {}, {}, 255,
+       "Loading music\nMIDAS error: Module file not found\n"},
+      {"corrupt song", replaced("vexortrk.xm", [](const fs::path& path) { std::ofstream(path) << "no module"; }), {},
+       {}, 255, "Loading music\nMIDAS error: File is not a module\n"},
+      {"song as a FIFO", replaced("vexortrk.xm", fifo), {}, {}, 255,
+       "Loading music\nMIDAS error: Unable to read module file (not a regular file)\n"},
+      {"a terabyte of song",
+       replaced("vexortrk.xm",
+                [](const fs::path& path) {
+                  std::ofstream{path};
+                  fs::resize_file(path, uint64_t{1} << 40);
+                }), {}, {}, 255,
+       "Loading music\nMIDAS error: Unable to read module file (larger than 64 MiB)\n"},
+      {"missing picture", replaced("lens.raw", [](const fs::path&) {}), {}, {}, 255,
+       pictureEnd + "No such file or directory\n"},
+      {"picture as a FIFO", replaced("lens.raw", fifo), {}, {}, 255, pictureEnd + "not a regular file\n"},
+      {"no ffmpeg", [](const fs::path&) {}, {"--video", "show.mp4"}, {"PATH=/nonexistent"}, 1,
+       "Error: cannot run ffmpeg: No such file or directory\n"},
+  };
+  for (const EarlyFailure& c : cases) {
+    const ShowDirectory show(song40, c.what);
+    const std::set<std::string> before = entriesIn(show.path);
+    c.spoil(show.path);
+    std::vector<std::string> arguments = {"--capture", "new/capture"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ChildRun run =
+        runProgram(std::string(DEMO_BINARY_DIR) + "/demo", show.path.string(), c.environment, {}, 60, arguments);
+    ASSERT_FALSE(run.timedOut) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_TRUE(run.errors.ends_with(c.errorsEnd)) << c.what << ": " << run.errors;
+    EXPECT_EQ(run.output, "") << c.what;
+    EXPECT_FALSE(fs::exists(show.path / "new")) << c.what;
+    EXPECT_FALSE(fs::exists(show.path / "show.mp4")) << c.what;
+  }
 }
 
 }  // namespace
