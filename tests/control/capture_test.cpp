@@ -40,9 +40,11 @@ using showdirectory::shortSong;
 const std::vector<uint8_t> song40 = shortSong(40, 2, 0);
 constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
 
+std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
+
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
                  const std::vector<TimedKeys>& keys = {}) {
-  return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, keys, 300, arguments);
+  return runProgram(demoPath(), directory.path.string(), {}, keys, 300, arguments);
 }
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
@@ -54,6 +56,15 @@ std::string fileText(const fs::path& path) {
   std::ostringstream text;
   text << std::ifstream(path).rdbuf();
   return text.str();
+}
+
+// The contents of a directory, each entry's path from it.
+std::set<std::string> entriesIn(const fs::path& directory) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    entries.insert(fs::relative(entry.path(), directory).string());
+  }
+  return entries;
 }
 
 // The ticks of the PNG files in a frames directory.
@@ -307,6 +318,211 @@ TEST(Capture, TwoCapturesOfTheSameAssetsAreIdentical) {
   }
 }
 
+// A WAV file true to itself: its lengths count whole frames, and the frames
+// the file holds; a header brought up to date as the samples go in may lag
+// behind them by `lagBytes` at most.
+void expectWholeWav(const fs::path& path, uint64_t lagBytes = 0) {
+  const std::vector<uint8_t> wav = fileBytes(path);
+  ASSERT_GE(wav.size(), 44u) << path;
+  const uint64_t data = little(wav, 40, 4);
+  EXPECT_EQ(little(wav, 4, 4), data + 36) << path;
+  EXPECT_EQ(data % 4, 0u) << path;
+  EXPECT_LE(data, wav.size() - 44) << path;
+  EXPECT_LE(wav.size() - 44 - data, lagBytes) << path;
+}
+
+// A timeline that ends with a whole line, its lines counted.
+size_t expectWholeLines(const fs::path& path) {
+  const std::string text = fileText(path);
+  EXPECT_TRUE(text.starts_with("tick\torder\trow\n")) << path;
+  EXPECT_TRUE(text.ends_with("\n")) << path;
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Every PNG file in a frames folder is a whole picture.
+void expectWholeFrames(const fs::path& frames) {
+  for (const uint32_t tick : frameTicksIn(frames)) EXPECT_EQ(frameRgb(frames.parent_path(), tick).size(), 320u * 240 * 3);
+}
+
+// A program started with standard input, output or error closed would hand
+// that number to the first file it opens: none of its text may end up in
+// the timeline.
+TEST(Capture, ClosedStandardDescriptorsCatchNoneOfItsText) {
+  const ShowDirectory show(song40);
+  for (const char* closed : {"<&-", ">&-", "2>&-", ">&- 2>&-"}) {
+    const fs::path out = show.path / "capture";
+    const ChildRun run = runProgram("/bin/sh", show.path.string(), {}, {}, 60,
+                                    {"-c", "exec \"$0\" --capture capture --rate 50 --last 10 " + std::string(closed),
+                                     demoPath()});
+    EXPECT_EQ(run.status, 0) << closed;
+    EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(10, 50)) << closed;
+    expectWav(out, 11 * rowFrames, show.path / "vexortrk.xm");
+    fs::remove_all(out);
+  }
+}
+
+struct FullDisk {
+  uint64_t fileSizeLimit;
+  std::vector<std::string> arguments;
+  std::string failing;  // the start of the path the error names
+};
+
+// Files may grow no larger than a limit (as on a full disk, the writes
+// fail): status 1, the file named, and every file left true to itself. At
+// 1000 ticks a second the audio grows by 192 bytes a tick; the frames from
+// tick 321 on (the title, large) pass 79 KB.
+TEST(Capture, AFullDiskEndsWith1NamingTheFileAndLeavesEveryFileWhole) {
+  const ShowDirectory show(song40);
+  const fs::path out = show.path / "capture";
+  const FullDisk cases[] = {
+      {20000, {"--rate", "1000"}, (out / "audio.wav").string()},
+      {70000, {"--rate", "1000", "--first", "300"}, (out / "frames" / "000").string()},
+  };
+  for (const FullDisk& c : cases) {
+    ProgramSetup setup;
+    setup.directory = show.path.string();
+    setup.arguments = {"--capture", out.string()};
+    setup.arguments.insert(setup.arguments.end(), c.arguments.begin(), c.arguments.end());
+    setup.fileSizeLimit = c.fileSizeLimit;
+    StartedProgram started = startProgram(demoPath(), setup);
+    const ChildRun run = finishProgram(started, {}, 120);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << c.failing;
+    const size_t named = run.errors.find("Error: cannot write '" + c.failing);
+    ASSERT_NE(named, std::string::npos) << run.errors;
+    const size_t nameEnd = run.errors.find("': File too large\n", named);
+    ASSERT_NE(nameEnd, std::string::npos) << run.errors;
+    const std::string failed = run.errors.substr(named + 21, nameEnd - named - 21);
+    EXPECT_FALSE(failed.ends_with(".png") && fs::exists(failed)) << "a frame not written whole is removed: " << failed;
+    EXPECT_EQ(run.output, "");
+    expectWholeWav(out / "audio.wav");
+    expectWholeLines(out / "timeline.tsv");
+    expectWholeFrames(out / "frames");
+    fs::remove_all(out);
+  }
+}
+
+// Killed at once, with no chance to finish anything: the audio's header
+// counts what went in but for the last piece at most, and the timeline ends
+// with a whole line.
+TEST(Capture, AKilledCaptureLeavesTheTimelineAndTheAudioWhole) {
+  const ShowDirectory show(shortSong(40, 12, 0));
+  const fs::path out = show.path / "capture";
+  ProgramSetup setup;
+  setup.directory = show.path.string();
+  setup.arguments = {"--capture", out.string(), "--rate", "1000", "--every", "50"};
+  StartedProgram started = startProgram(demoPath(), setup);
+  for (int wait = 0; wait < 600 && (!fs::exists(out / "timeline.tsv") || fs::file_size(out / "timeline.tsv") < 4000);
+       ++wait) {
+    usleep(100'000);
+  }
+  kill(started.pid, SIGKILL);
+  const ChildRun run = finishProgram(started, {}, 60);
+  EXPECT_EQ(run.status, 128 + SIGKILL);
+  expectWholeWav(out / "audio.wav", 1024 * 4);
+  EXPECT_GT(expectWholeLines(out / "timeline.tsv"), 300u);
+}
+
+// A capture into a directory with an earlier capture in it removes that
+// one's files, and only those, and says so.
+TEST(Capture, IntoAUsedDirectoryRemovesOnlyTheEarlierCapturesFiles) {
+  const ShowDirectory show(song40);
+  const fs::path out = show.path / "capture";
+  fs::create_directories(out / "frames" / "sub");
+  for (const char* name : {"frames/000050.png", "frames/1234567.png", "frames/12.png", "frames/00001.png",
+                           "frames/notes.txt", "frames/sub/000001.png", "timeline.tsv", "audio.wav",
+                           ".video-only.mp4", "other.txt"}) {
+    std::ofstream(out / name) << "earlier";
+  }
+  const ChildRun run = runDemo(show, {"--capture", out.string(), "--rate", "50", "--last", "3"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string said = "capture: removed the earlier capture in '" + out.string() +
+                           "': 2 frames, timeline.tsv, audio.wav, .video-only.mp4\n";
+  EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+  EXPECT_EQ(entriesIn(out), (std::set<std::string>{"audio.wav", "frames", "frames/000000.png", "frames/000001.png",
+                                                   "frames/000002.png", "frames/000003.png", "frames/00001.png",
+                                                   "frames/12.png", "frames/notes.txt", "frames/sub",
+                                                   "frames/sub/000001.png", "other.txt", "timeline.tsv"}));
+  EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(3, 50));
+  EXPECT_EQ(fileText(out / "other.txt"), "earlier");
+}
+
+struct Interrupted {
+  std::vector<std::string> arguments;
+  std::string outputStart;  // "" for nothing on standard output
+  std::string errorsHave;
+};
+
+// Ctrl+C while the show renders: 130, and the capture's summary says it was
+// interrupted; the timedemo gives no figure for a part of the show.
+TEST(Capture, InterruptedCaptureAndBenchEndWith130) {
+  const ShowDirectory show(shortSong(40, 12, 0));
+  const fs::path out = show.path / "capture";
+  const Interrupted cases[] = {
+      {{"--capture", out.string(), "--rate", "1000", "--every", "100"}, "capture interrupted: ticks 0..", ""},
+      {{"--bench", "--rate", "1000"}, "", "bench interrupted after "},
+  };
+  for (const Interrupted& c : cases) {
+    ProgramSetup setup;
+    setup.directory = show.path.string();
+    setup.arguments = c.arguments;
+    StartedProgram started = startProgram(demoPath(), setup);
+    std::string seen;
+    EXPECT_TRUE(readUntilSeen(started.errors, "loading 'tolbek.raw' (192000 bytes)..done\n", 60, seen));
+    usleep(200'000);
+    kill(started.pid, SIGINT);
+    const ChildRun run = finishProgram(started, {}, 60);
+    EXPECT_EQ(run.status, 130) << c.errorsHave;
+    EXPECT_TRUE(c.outputStart.empty() ? run.output.empty() : run.output.starts_with(c.outputStart)) << run.output;
+    EXPECT_NE(run.errors.find(c.errorsHave), std::string::npos) << run.errors;
+  }
+  expectWholeWav(out / "audio.wav");
+  expectWholeLines(out / "timeline.tsv");
+}
+
+// A stand-in for ffmpeg: the encoder keeps the frames as they come; the
+// join of video and audio says it has begun and then takes nothing more.
+const char* const stalledFfmpeg =
+    "#!/bin/sh\n"
+    "for last; do :; done\n"
+    "case \"$*\" in\n"
+    "  *rawvideo*) exec cat > \"${last#file:}\" ;;\n"
+    "  *) echo joining >&2; exec sleep 600 ;;\n"
+    "esac\n";
+
+// A second Ctrl+C (or SIGTERM) while the video is joined to its audio gives
+// the video up at once: no video, no encoder's file, the timeline and the
+// audio kept whole, and what was kept said.
+TEST(Capture, ASecondInterruptGivesTheVideoUpAndSaysWhatWasKept) {
+  const ShowDirectory show(song40);
+  const fs::path bin = show.path / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "ffmpeg") << stalledFfmpeg;
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  const fs::path out = show.path / "capture";
+  ProgramSetup setup;
+  setup.directory = show.path.string();
+  setup.arguments = {"--capture", out.string(), "--rate", "50", "--video", "show.mp4"};
+  const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
+  setup.environment = {path};
+  StartedProgram started = startProgram(demoPath(), setup);
+  std::string seen;
+  EXPECT_TRUE(readUntilSeen(started.errors, "joining\n", 60, seen));
+  kill(started.pid, SIGINT);
+  kill(started.pid, SIGTERM);
+  const ChildRun run = finishProgram(started, {}, 60);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_NE(run.errors.find("capture stopped before the video was made: 'show.mp4' is not written; '" +
+                            (out / "timeline.tsv").string() + "' and '" + (out / "audio.wav").string() +
+                            "' are kept, ticks 0..78\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(show.path / "show.mp4"));
+  EXPECT_EQ(entriesIn(out), (std::set<std::string>{"audio.wav", "timeline.tsv"}));
+  EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(78, 50));
+  expectWav(out, 79 * rowFrames, show.path / "vexortrk.xm");
+}
+
 TEST(Capture, BenchRendersTheWholeShowWritingNothing) {
   const ShowDirectory show(song40);
   const auto before = std::distance(fs::directory_iterator(show.path), fs::directory_iterator());
@@ -410,15 +626,6 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
   }
 }
 
-// The contents of a directory, each entry's path from it.
-std::set<std::string> entriesIn(const fs::path& directory) {
-  std::set<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    entries.insert(fs::relative(entry.path(), directory).string());
-  }
-  return entries;
-}
-
 struct OutputFailure {
   std::vector<std::string> arguments;
   const char* standardOutput;  // a file to write it to, or "" for a pipe
@@ -448,7 +655,7 @@ TEST(Capture, OutputFailuresEndWith1) {
     setup.arguments = c.arguments;
     const int output = *c.standardOutput ? open(c.standardOutput, O_WRONLY | O_CLOEXEC) : -1;
     setup.output = output;
-    StartedProgram started = startProgram(std::string(DEMO_BINARY_DIR) + "/demo", setup);
+    StartedProgram started = startProgram(demoPath(), setup);
     const ChildRun run = finishProgram(started, {}, 300);
     if (output >= 0) close(output);
     EXPECT_EQ(run.status, 1) << c.message;
@@ -510,7 +717,7 @@ TEST(Capture, FailuresBeforeRenderingLeaveNothingBehind) {
     std::vector<std::string> arguments = {"--capture", "new/capture"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ChildRun run =
-        runProgram(std::string(DEMO_BINARY_DIR) + "/demo", show.path.string(), c.environment, {}, 60, arguments);
+        runProgram(demoPath(), show.path.string(), c.environment, {}, 60, arguments);
     ASSERT_FALSE(run.timedOut) << c.what;
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_TRUE(run.errors.ends_with(c.errorsEnd)) << c.what << ": " << run.errors;
