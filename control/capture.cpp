@@ -81,7 +81,8 @@ bool isChosen(uint32_t tick) {
 }
 
 // As the clock leaves `tick`: its timeline line and, when chosen, the frame
-// the screen showed. False when the frames can no longer be written.
+// the screen showed. False when a file can no longer be written: the
+// recording stops.
 bool onTickEnds(void*, uint32_t tick, const DisplayMode& screen, const SoundPlayStatus& heard) {
   capture.ticked = true;
   capture.lastTick = tick;
@@ -309,7 +310,7 @@ bool feedVideoAudio(FfmpegRun& mux, uint64_t fromFrame, uint64_t toFrame) {
   if (wav == nullptr) return failWith(errnoText("cannot read '" + wavPath + "'"));
   std::vector<int16_t> chunk(audioChunkFrames * wavChannels);
   bool fed = std::fseek(wav, static_cast<long>(wavHeaderBytes + fromFrame * wavFrameBytes), SEEK_SET) == 0;
-  for (uint64_t at = fromFrame; fed && at < toFrame;) {
+  for (uint64_t at = fromFrame; fed && !abandoned && at < toFrame;) {
     const bool fromFile = at < capture.audioFrames;
     const uint64_t end = fromFile ? std::min(toFrame, capture.audioFrames) : toFrame;
     const size_t count = static_cast<size_t>(std::min<uint64_t>(audioChunkFrames, end - at));
@@ -408,12 +409,15 @@ void sayWhatWasKept() {
 }
 
 // The status of a run that rendered: its files first, then the show, the
-// video, the frames asked for and the summary.
-int finishRun(int showStatus, bool interrupted, double seconds) {
+// video, the frames asked for and the summary. `cutShort`: interrupted while
+// it rendered; an interrupt after that (while the video is made) still ends
+// it with 130.
+int finishRun(int showStatus, bool cutShort, double seconds) {
   const bool toVideo = !capture.options.videoFile.empty();
   const bool written = !capture.writing || finishFiles();
   const bool noFrame = capture.writing && capture.framesQueued == 0;
-  if (written && noFrame && !interrupted) {
+  const bool noFrameFault = written && showStatus == 0 && noFrame && !cutShort;
+  if (noFrameFault) {
     failWith("no frame was captured: --first " + std::to_string(capture.options.first) +
              " comes after the show's last tick, " + std::to_string(capture.lastTick));
   }
@@ -421,12 +425,12 @@ int finishRun(int showStatus, bool interrupted, double seconds) {
   if (!written) return outputFailedStatus;
   if (showStatus != 0) return showStatus;
   if (toVideo && !videoMade && abandoned) sayWhatWasKept();
-  if (toVideo && !videoMade) return abandoned || (noFrame && interrupted) ? interruptedStatus : outputFailedStatus;
-  if (noFrame && !interrupted) return outputFailedStatus;
+  if (toVideo && !videoMade) return abandoned || (noFrame && cutShort) ? interruptedStatus : outputFailedStatus;
+  if (noFrameFault) return outputFailedStatus;
   const uint64_t ticks = uint64_t{capture.lastTick} + capture.ticked;
-  const bool printed = capture.writing ? printSummary(ticks, seconds, interrupted) : printBench(ticks, seconds, interrupted);
+  const bool printed = capture.writing ? printSummary(ticks, seconds, cutShort) : printBench(ticks, seconds, cutShort);
   if (!printed) return outputFailedStatus;
-  return interrupted ? interruptedStatus : 0;
+  return keyboardInterrupted() ? interruptedStatus : 0;
 }
 
 }  // namespace
@@ -474,7 +478,7 @@ int runCapture(const CaptureOptions& options) {
   if (capture.writing) keyboardOnSecondQuit(onSecondQuit);
   const auto start = std::chrono::steady_clock::now();
   const int status = machineRun(offlineMachine(), [] { return runShow(); });
-  const bool interrupted = keyboardInterrupted();
+  const bool cutShort = keyboardInterrupted();
   progressEnd();
   int result = status;
   if (capture.writing && status != 0 && !capture.ticked) {
@@ -482,7 +486,7 @@ int runCapture(const CaptureOptions& options) {
     discardOutputs();
   } else {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result = finishRun(status, interrupted, seconds);
+    result = finishRun(status, cutShort, seconds);
   }
   keyboardOnSecondQuit(nullptr);
   return result;

@@ -59,7 +59,9 @@ void addOptions(CLI::App& app, CommandLine& line) {
   capture->excludes(bench);
   app.add_option("--depth", o.depth, "Bits per pixel of the screen: 32, 24 or 16 (default 32)")->type_name("BITS");
   app.add_option("--rate", o.rate, "Ticks per second of the clock, 1 to 1000 (default 70)")->type_name("HZ");
-  app.add_option("--first", o.first, "First tick whose frame is written (default 0)")->type_name("N")->needs(capture);
+  app.add_option("--first", o.first, "First tick whose frame is written (default 0);\nif the show ends before it, no frame: status 1")
+      ->type_name("N")
+      ->needs(capture);
   app.add_option("--last", o.last, "Last tick captured (default: the show's end)")->type_name("M")->needs(capture);
   app.add_option("--every", o.every, "Write the frames of ticks N, N + K, N + 2K...\n(default 1)")
       ->type_name("K")
@@ -95,6 +97,11 @@ int main(int argc, char** argv) {
       "With --capture or --bench it runs without a window, sound or keys instead.",
       "demo"};
   app.set_version_flag("--version", std::string("demo ") + programVersion);
+  app.footer(
+      "Exit status: 0 the show ended, or the user ended it (Esc, the window closed);\n"
+      "130 interrupted (Ctrl+C, SIGTERM, a hang-up) at any stage; 255 the show failed\n"
+      "(song, picture, sound, video); 2 a wrong option; 1 the output of --capture or\n"
+      "--bench could not be written, or no frame was captured.");
   CommandLine line;
   addOptions(app, line);
   try {
