@@ -10,7 +10,7 @@ PACKAGES := cmake g++ make pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev ffmpeg \
             xvfb xauth
 
-.PHONY: all run test bench deps configure clean assets-preview
+.PHONY: all run test bench deps configure clean assets-preview golden
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -27,6 +27,12 @@ test: deps
 bench: configure
 	cmake --build $(BUILD) -j$(JOBS) --target demo_bench
 	$(BUILD)/bench/demo_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# Rewrites tests/golden/ from the show as the optimised build renders it:
+# the golden run the tests hold every later build to. Only for a change
+# meant to alter what the show shows or plays.
+golden: all
+	DEMO_GOLDEN_UPDATE=1 $(BUILD)/demo_tests --gtest_filter='Depth/GoldenShow.*'
 
 # The contact sheet of every picture in the pack, shown in the README.
 assets-preview: all

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include "control/picture.h"
-#include "control/songclock.h"
 #include "effects/layers.h"
 #include "effects/lens.h"
 #include "video/framebuffer.h"
@@ -78,9 +77,7 @@ BENCHMARK(BM_DrawLetterbox)->ArgName("transparent")->Arg(0)->Arg(1);
 
 // At 1,101 ticks the strip wraps on screen row 50.
 void BM_DrawStrip(benchmark::State& state) {
-  frameTicks = 1101;
-  runLayer(state, 72000, [](FrameBuffer& frame, const Picture& strip) { drawStrip(frame, strip, 200); });
-  frameTicks = 0;
+  runLayer(state, 72000, [](FrameBuffer& frame, const Picture& strip) { drawStrip(frame, strip, 200, 1101); });
 }
 BENCHMARK(BM_DrawStrip);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu.h"
+
 namespace {
 
 constexpr size_t frameBytes = 307200;
@@ -83,6 +85,13 @@ class BaselineReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // DEMO_CPU_LEVEL measures the paths of a lower level on this machine.
+  const std::string levelFault = cpuCapFromEnvironment();
+  if (!levelFault.empty()) {
+    std::fprintf(stderr, "%s\n", levelFault.c_str());
+    return 2;
+  }
+  benchmark::AddCustomContext("vector level", cpuLevelName(cpuLevel()));
   BaselineReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "control/capture.h"
 #include "control/lifecycle.h"
 #include "control/timeline.h"
 #include "platform/machine.h"
@@ -24,12 +25,7 @@ SoundPlayStatus heldStatus(void* position, uint32_t) {
 // The offline machine at `depth`, its clock holding the song at *position,
 // the console silent.
 MachineConfig heldMachine(int depth, uint32_t* position) {
-  MachineConfig config;
-  config.display = DisplayBackend::memory;
-  config.clock = MachineClock::virtualTime;
-  config.keyboardInput = -1;
-  config.typedKeys.assign(1, depth == 32 ? '0' : depth == 24 ? '1' : '2');
-  config.soundAnswered = true;
+  MachineConfig config = offlineMachineConfig(depth, 70);
   config.console = ConsoleOutput::none;
   config.hooks.user = position;
   config.hooks.scriptedStatus = heldStatus;

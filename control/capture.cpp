@@ -20,15 +20,16 @@
 #include "control/capture_wav.h"
 #include "control/lifecycle.h"
 #include "control/timeline.h"
+#include "pack/assetlist.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "video/videomode.h"
 #include "video/framebuffer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* songFile = "vexortrk.xm";
 constexpr const char* timelineName = "timeline.tsv";
 constexpr const char* audioName = "audio.wav";
 constexpr const char* framesName = "frames";
@@ -107,22 +108,12 @@ void onAudio(void*, const int16_t* samples, size_t frames, bool pastLastTick) {
   if (capture.writing && !capture.audioFailed) capture.audioFailed = !wavAppend(capture.wav, samples, frames);
 }
 
-// The dialog's key for a depth.
-char depthKey(int depth) { return depth == 32 ? '0' : depth == 24 ? '1' : '2'; }
-
-// The offline machine: the depth answered as the dialog asks it, the sound
-// set-up taken as it is, the card retracing at the capture's rate, the
-// console's lines on standard error (standard output carries the summary).
-MachineConfig offlineMachine() {
+// The capture's machine: the hooks that write the files, the last tick, the
+// audio the video needs past it.
+MachineConfig captureMachine() {
   const CaptureOptions& o = capture.options;
-  MachineConfig config;
-  config.display = DisplayBackend::memory;
-  config.clock = MachineClock::virtualTime;
-  config.board.refreshMilliHertz = o.rate * 1000;
-  config.keyboardInput = -1;
-  config.typedKeys.assign(1, depthKey(o.depth));
-  config.soundAnswered = true;
-  config.console = ConsoleOutput::standardError;
+  MachineConfig config = offlineMachineConfig(o.depth, o.rate);
+  config.song = o.song;
   config.lastTick = o.last;
   config.audioTailTicks = o.videoFile.empty() ? 0 : o.every - 1;
   config.draftMixing = !capture.writing;
@@ -266,7 +257,7 @@ void discardOutputs() {
 // time the song reaches the show's end, as a second copy of the song reckons
 // it (0: not known).
 void startProgress() {
-  const double seconds = soundSongSecondsTo(songFile, timelineEndPosition);
+  const double seconds = soundSongSecondsTo(songFileName, timelineEndPosition);
   const uint64_t expected = seconds > 0 ? static_cast<uint64_t>(seconds * capture.options.rate) + 1 : 0;
   const bool bounded = capture.options.last != UINT32_MAX;
   const uint64_t bound = uint64_t{capture.options.last} + 1;
@@ -435,6 +426,18 @@ int finishRun(int showStatus, bool cutShort, double seconds) {
 
 }  // namespace
 
+MachineConfig offlineMachineConfig(int depth, int32_t rate) {
+  MachineConfig config;
+  config.display = DisplayBackend::memory;
+  config.clock = MachineClock::virtualTime;
+  config.board.refreshMilliHertz = rate * 1000;
+  config.keyboardInput = -1;
+  config.typedKeys.assign(1, videoDialogKey(depth));
+  config.soundAnswered = true;
+  config.console = ConsoleOutput::standardError;
+  return config;
+}
+
 std::string captureOptionsFault(const CaptureOptions& options) {
   if (options.depth != 32 && options.depth != 24 && options.depth != 16) {
     return "--depth must be 32, 24 or 16, not " + std::to_string(options.depth);
@@ -477,7 +480,7 @@ int runCapture(const CaptureOptions& options) {
 
   if (capture.writing) keyboardOnSecondQuit(onSecondQuit);
   const auto start = std::chrono::steady_clock::now();
-  const int status = machineRun(offlineMachine(), [] { return runShow(); });
+  const int status = machineRun(captureMachine(), [] { return runShow(); });
   const bool cutShort = keyboardInterrupted();
   progressEnd();
   int result = status;

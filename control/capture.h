@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/machine.h"
+
 struct CaptureOptions {
   std::string directory;       // where the files go; empty: the timedemo, nothing written
   int depth = 32;              // the screen's bits per pixel: 32, 24 or 16
@@ -15,7 +17,14 @@ struct CaptureOptions {
   uint32_t every = 1;          // a frame every `every` ticks from `first`, at least 1
   std::string videoFile;       // set: the frames and audio encoded into this MP4, no PNG files
   int scale = 4;               // the video's nearest-neighbour scale, at least 1
+  std::string song;            // set: the module played in place of the pack's song
 };
+
+// The machine a run on the virtual clock needs at `depth` and `rate` ticks a
+// second: the memory display, the card retracing at `rate`, no keys but the
+// depth's, answered as the dialog asks it, the sound set-up taken as it is,
+// the console's lines on standard error (standard output is the run's own).
+MachineConfig offlineMachineConfig(int depth, int32_t rate);
 
 // Checks the options a user can get wrong together; the text of the first
 // fault, empty when there is none.

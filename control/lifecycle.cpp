@@ -1,12 +1,13 @@
 // The start-up order, the normal and the Esc shut-downs, and the credits.
 #include "control/lifecycle.h"
 
-#include "control/credits.h"
 #include "control/show.h"
 #include "control/songclock.h"
 #include "control/soundfatal.h"
 #include "control/timeline.h"
 #include "engine/tables.h"
+#include "pack/assetlist.h"
+#include "pack/credits.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -46,7 +47,7 @@ void startSound() {
   consolePrintf("Initializing MIDAS Digital Audio System\n");
   if (!soundInit()) soundFatal();
   consolePrintf("Loading music\n");
-  lifecycle.songModule = soundLoadModule("vexortrk.xm");
+  lifecycle.songModule = soundLoadModule(songFileName);
   if (lifecycle.songModule == nullptr) soundFatal();
   if (!soundSetTimerCallbacks(lifecycle.refreshRate, true, onRefreshTick, nullptr, nullptr)) soundFatal();
 }
@@ -68,6 +69,14 @@ void normalShutdown(Show& show) {
   engineShutdown();
   videoShutdown();
   for (const char* line : creditsLines) consolePrintf("%s\n", line);
+}
+
+// The song from its start, and the screen black.
+void startSong() {
+  songPlayHandle = soundPlayModule(lifecycle.songModule, true);
+  if (songPlayHandle == 0) soundFatal();
+  videoBuffer->fill(0);
+  presentFrame(*videoBuffer);
 }
 
 // What the shut-down that ran (or none, after a fatal exit) left: the
@@ -92,6 +101,19 @@ struct ReleaseAtEnd {
 
 }  // namespace
 
+void restartShow(Show& show) {
+  if (!soundStopModule(songPlayHandle)) soundFatal();
+  showRebuild(show);
+  timelineReset();
+  songClockReset();
+  startSong();
+}
+
+TimelineOutcome playLooped(Show& show) {
+  while (runTimeline(show) == TimelineOutcome::songEnded) restartShow(show);
+  return TimelineOutcome::escaped;
+}
+
 int runShow(const std::function<TimelineOutcome(Show&)>& play) {
   release();
   const ReleaseAtEnd releaseAtEnd;
@@ -102,10 +124,7 @@ int runShow(const std::function<TimelineOutcome(Show&)>& play) {
   startSound();
   showBuild(show);
   videoStart();
-  songPlayHandle = soundPlayModule(lifecycle.songModule, true);
-  if (songPlayHandle == 0) soundFatal();
-  videoBuffer->fill(0);
-  presentFrame(*videoBuffer);
+  startSong();
   if (play(show) == TimelineOutcome::escaped) {
     stopVideoAndSound();
     return 0;

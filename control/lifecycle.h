@@ -17,3 +17,12 @@
 // Whatever way it ends, everything it built is freed, so it can run again in
 // the same process.
 int runShow(const std::function<TimelineOutcome(Show&)>& play = runTimeline);
+
+// Starts the show again from its first scene, as the start-up left it: the
+// song from its start, the objects, the blur radii and the song clock afresh,
+// no questions asked. Only from inside runShow's `play`.
+void restartShow(Show& show);
+
+// A `play` for runShow: the timeline, again from its first scene each time
+// the song ends it, until Esc or a quit request.
+TimelineOutcome playLooped(Show& show);

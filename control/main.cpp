@@ -3,15 +3,20 @@
 #include <fcntl.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "control/capture.h"
 #include "control/lifecycle.h"
 #include "platform/console.h"
+#include "platform/cpu.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "video/videomode.h"
 
 namespace {
 
@@ -20,30 +25,14 @@ constexpr int usageStatus = 2;
 constexpr int showFailedStatus = 255;
 constexpr int interruptedStatus = 130;
 
-// A program started with standard input, output or error closed would hand
-// that number to the first file it opens, and its text would land in that
-// file: each one closed is opened on /dev/null before anything else.
-void openClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-  }
-}
-
-// The show on the desktop. Without a display it would ask for the depth and
-// set the sound up only to fail at the first frame: it is told at once.
-int runDesktop() {
-  std::string why;
-  if (!displayCanOpen(why)) {
-    consolePrintf("Error: %s\n", why.c_str());
-    return showFailedStatus;
-  }
-  const int status = machineRun(MachineConfig{}, [] { return runShow(); });
-  return keyboardInterrupted() ? interruptedStatus : status;
-}
+constexpr int32_t mixingRates[] = {11025, 22050, 32000, 44100, 48000};
 
 struct CommandLine {
   CaptureOptions capture;
   bool bench = false;
+  std::string sound;       // set: answers the sound set-up screen: default, none or a device's name
+  int32_t mixingRate = 0;  // set: answers the set-up screen's mixing rate
+  bool loop = false;
 };
 
 void addOptions(CLI::App& app, CommandLine& line) {
@@ -57,8 +46,23 @@ void addOptions(CLI::App& app, CommandLine& line) {
   CLI::Option* bench =
       app.add_flag("--bench", line.bench, "Render the whole show offline, write nothing,\nprint the speed");
   capture->excludes(bench);
-  app.add_option("--depth", o.depth, "Bits per pixel of the screen: 32, 24 or 16 (default 32)")->type_name("BITS");
-  app.add_option("--rate", o.rate, "Ticks per second of the clock, 1 to 1000 (default 70)")->type_name("HZ");
+  app.add_option("--depth", o.depth,
+                 "Bits per pixel of the screen: 32, 24 or 16 (default 32;\n"
+                 "the show asks unless given)")
+      ->type_name("BITS");
+  app.add_option("--rate", o.rate, "Ticks per second: the video card's refresh, 1 to 1000\n(default 70)")
+      ->type_name("HZ");
+  app.add_option("--song", o.song, "Play the show to this module (XM, MOD, S3M, IT, ...)\ninstead of the pack's song")
+      ->type_name("FILE");
+  app.add_option("--sound", line.sound,
+                 "Answer the sound set-up screen: default (the system's\n"
+                 "device), none (no sound) or a device's name")
+      ->type_name("OUT");
+  app.add_option("--mix-rate", line.mixingRate,
+                 "Answer the set-up screen's mixing rate: 11025, 22050,\n"
+                 "32000, 44100 or 48000 (default 44100)")
+      ->type_name("HZ");
+  app.add_flag("--loop", line.loop, "Start the show again each time it ends, until Esc\nor the window closes");
   app.add_option("--first", o.first, "First tick whose frame is written (default 0);\nif the show ends before it, no frame: status 1")
       ->type_name("N")
       ->needs(capture);
@@ -76,14 +80,59 @@ void addOptions(CLI::App& app, CommandLine& line) {
       ->needs(video);
 }
 
-// The depth and rate mean something only to a run on the virtual clock.
+bool isOffline(const CommandLine& line) { return !line.capture.directory.empty() || line.bench; }
+
+// The answers to the set-up screen and the loop mean something only to the
+// show in real time.
 std::string lineFault(const CLI::App& app, const CommandLine& line) {
-  const bool offline = !line.capture.directory.empty() || line.bench;
-  if (!offline && (app.count("--depth") > 0 || app.count("--rate") > 0)) {
-    return "--depth and --rate need --capture or --bench";
+  if (isOffline(line)) {
+    for (const char* option : {"--sound", "--mix-rate", "--loop"}) {
+      if (app.count(option) > 0) return std::string(option) + " cannot go with --capture or --bench";
+    }
   }
   if (app.count("--capture") > 0 && line.capture.directory.empty()) return "--capture needs a directory";
-  return offline ? captureOptionsFault(line.capture) : "";
+  if (app.count("--sound") > 0 && line.sound.empty()) return "--sound needs default, none or a device's name";
+  if (app.count("--mix-rate") > 0 && std::ranges::find(mixingRates, line.mixingRate) == std::end(mixingRates)) {
+    return "--mix-rate must be 11025, 22050, 32000, 44100 or 48000, not " + std::to_string(line.mixingRate);
+  }
+  return captureOptionsFault(line.capture);
+}
+
+// The desktop machine, with the answers given in advance: the depth typed
+// at the prompt, the sound set-up taken, the card's refresh.
+MachineConfig desktopMachine(const CLI::App& app, const CommandLine& line) {
+  MachineConfig config;
+  if (app.count("--depth") > 0) config.typedKeys.assign(1, videoDialogKey(line.capture.depth));
+  if (app.count("--sound") > 0 || app.count("--mix-rate") > 0) {
+    config.soundAnswered = true;
+    config.sound.silent = line.sound == "none";
+    if (line.sound != "none" && line.sound != "default") config.sound.deviceName = line.sound;
+    if (line.mixingRate != 0) config.sound.mixingRate = line.mixingRate;
+  }
+  config.board.refreshMilliHertz = line.capture.rate * 1000;
+  config.song = line.capture.song;
+  return config;
+}
+
+// A program started with standard input, output or error closed would hand
+// that number to the first file it opens, and its text would land in that
+// file: each one closed is opened on /dev/null before anything else.
+void openClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+// The show on the desktop. Without a display it would ask for the depth and
+// set the sound up only to fail at the first frame: it is told at once.
+int runDesktop(const MachineConfig& config, TimelineOutcome (*play)(Show&)) {
+  std::string why;
+  if (!displayCanOpen(why)) {
+    consolePrintf("Error: %s\n", why.c_str());
+    return showFailedStatus;
+  }
+  const int status = machineRun(config, [&] { return runShow(play); });
+  return keyboardInterrupted() ? interruptedStatus : status;
 }
 
 }  // namespace
@@ -112,6 +161,11 @@ int main(int argc, char** argv) {
     const int status = app.exit(error);
     return status == 0 ? 0 : usageStatus;
   }
-  if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
-  return runDesktop();
+  const std::string levelFault = cpuCapFromEnvironment();
+  if (!levelFault.empty()) {
+    std::fprintf(stderr, "%s\n", levelFault.c_str());
+    return usageStatus;
+  }
+  if (isOffline(line)) return runCapture(line.capture);
+  return runDesktop(desktopMachine(app, line), line.loop ? playLooped : runTimeline);
 }

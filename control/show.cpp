@@ -1,36 +1,33 @@
 // The show's objects as start-up makes them.
 #include "control/show.h"
 
+#include <iterator>
+
 #include "engine/shapes.h"
 #include "engine/tables.h"
+#include "pack/assetlist.h"
 
 namespace {
 
-struct PictureFile {
-  const char* path;
-  int32_t byteCount;
-  uint8_t bgrOrder;
-  Picture ShowPictures::*picture;
+// Where each of the pack's pictures goes, in the pack's order.
+Picture ShowPictures::* const pictureSlots[] = {
+    &ShowPictures::panorama,
+    &ShowPictures::strip,
+    &ShowPictures::envMap,
+    &ShowPictures::texture,
+    &ShowPictures::lensPicture,
+    &ShowPictures::brun,
+    &ShowPictures::fireTwirl,
+    &ShowPictures::strokes,
+    &ShowPictures::title1,
+    &ShowPictures::title2,
+    &ShowPictures::title3,
+    &ShowPictures::title4,
+    &ShowPictures::title5,
+    &ShowPictures::musician,
+    &ShowPictures::codeAuthor,
 };
-
-// In the order they are loaded.
-const PictureFile pictureFiles[] = {
-    {"612x200", 367200, 0, &ShowPictures::panorama},
-    {"120x600", 216000, 0, &ShowPictures::strip},
-    {"envmap1.raw", 196608, 1, &ShowPictures::envMap},
-    {"texture.raw", 196608, 1, &ShowPictures::texture},
-    {"lens.raw", 196608, 1, &ShowPictures::lensPicture},
-    {"brun.raw", 196608, 1, &ShowPictures::brun},
-    {"firetwir.raw", 196608, 1, &ShowPictures::fireTwirl},
-    {"streg.raw", 196608, 1, &ShowPictures::strokes},
-    {"v.raw", 196608, 1, &ShowPictures::title1},
-    {"ve.raw", 196608, 1, &ShowPictures::title2},
-    {"vex.raw", 196608, 1, &ShowPictures::title3},
-    {"vexo.raw", 196608, 1, &ShowPictures::title4},
-    {"vexor.raw", 196608, 1, &ShowPictures::title5},
-    {"rumo.raw", 192000, 0, &ShowPictures::musician},
-    {"tolbek.raw", 192000, 0, &ShowPictures::codeAuthor},
-};
+static_assert(std::size(pictureSlots) == std::size(pictureFiles));
 
 void createScenes(Show& show) {
   sceneCreate(show.singleScene, 1, 2000);
@@ -43,8 +40,9 @@ void createScenes(Show& show) {
 }
 
 void loadPictures(ShowPictures& pictures) {
-  for (const PictureFile& file : pictureFiles) {
-    pictures.*file.picture = loadPicture(file.path, file.byteCount, file.bgrOrder);
+  for (size_t i = 0; i < std::size(pictureFiles); ++i) {
+    const PictureFile& file = pictureFiles[i];
+    pictures.*pictureSlots[i] = loadPicture(file.name, file.loadBytes, file.blueFirst);
   }
 }
 
@@ -85,10 +83,28 @@ void showBuild(Show& show) {
   buildObjects(show);
 }
 
-void showDestroy(Show& show) {
+namespace {
+
+void destroyScenes(Show& show) {
   for (Scene* scene : {&show.singleScene, &show.pairScene}) {
     for (int i = 0; i < scene->meshCount; ++i) meshDestroy(scene->meshes[i]);
     sceneDestroy(*scene);
   }
+}
+
+}  // namespace
+
+void showDestroy(Show& show) {
+  destroyScenes(show);
   show = Show{};
+}
+
+void showRebuild(Show& show) {
+  destroyScenes(show);
+  show.workBuffer->fill(0);
+  show.sceneTime = 0;
+  createScenes(show);
+  lensCreate(show.lens);
+  initMaterials(show);
+  buildObjects(show);
 }

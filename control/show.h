@@ -48,3 +48,8 @@ void showBuild(Show& show);
 // Frees everything showBuild made and what the caller gave it (meshes and
 // scenes the shut-down left are destroyed here); the show is as new.
 void showDestroy(Show& show);
+
+// The show as showBuild left it, for playing it again: the scenes and their
+// objects made afresh, the work buffer black, the scene time 0; the pictures
+// kept as they were loaded.
+void showRebuild(Show& show);

@@ -108,7 +108,7 @@ bool stripLensFrame(Show& show) {
   if (escPressed()) return false;
   pollSongPosition();
   show.workBuffer->fill(0);
-  drawStrip(*show.workBuffer, show.pictures.strip, 200);
+  drawStrip(*show.workBuffer, show.pictures.strip, 200, frameTicks);
   advanceSceneTime(show, 0.05);
   layLens(show, *show.workBuffer, 0.5 + 0.25 * std::sin(double{show.sceneTime}), 260.0, 120.0);
   blurIntoVideo(show, 20);
@@ -121,7 +121,7 @@ bool creditsFrame(Show& show) {
   pollSongPosition();
   const bool early = songPosition < 18;
   drawLetterbox(*show.workBuffer, early ? show.pictures.codeAuthor : show.pictures.musician, false);
-  drawStrip(*show.workBuffer, show.pictures.strip, early ? 200 : 0);
+  drawStrip(*show.workBuffer, show.pictures.strip, early ? 200 : 0, frameTicks);
   blurIntoVideo(show, 10);
   advanceSceneTime(show, 0.05);
   const double strength = 0.5 + 0.25 * std::sin(double{show.sceneTime});
@@ -145,7 +145,7 @@ bool pairOverStripFrame(Show& show) {
   makeBlob(pairMesh(show, 0), 180.0f, 32, 16, t, 1, 100, 80, 50);
   makeBlob(pairMesh(show, 1), 200.0f, 32, 16, t, 1, 100, 80, 50);
   for (int index : {0, 1}) meshSetRotation(pairMesh(show, index), 0, angleOf(t, 3), angleOf(t, 2));
-  drawStrip(*videoBuffer, show.pictures.strip, 0);
+  drawStrip(*videoBuffer, show.pictures.strip, 0, frameTicks);
   sceneRender(show.pairScene, *videoBuffer, 160, 120);
   pollSongPosition();
   waitTick();
@@ -178,7 +178,7 @@ bool lensPairFrame(Show& show) {
   if (escPressed()) return false;
   advanceSceneTime(show, 1.0);
   const float t = show.sceneTime;
-  drawStrip(*show.workBuffer, show.pictures.strip, 0);
+  drawStrip(*show.workBuffer, show.pictures.strip, 0, frameTicks);
   makeBlob(pairMesh(show, 0), 180.0f, 32, 16, t, 30, 3, 30, 80);
   makeBlob(pairMesh(show, 1), 200.0f, 32, 16, t, 30, 3, 30, 80);
   for (int index : {0, 1}) {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/cpu.h"
+
 namespace {
 
 struct WindowSums {
@@ -184,11 +186,12 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
   for (; j < middleBegin; ++j) blurStep(source, destination, radius, count, window, j);
   if (radius > 0 && j < middleEnd) {
     const Reciprocal16 reciprocal = reciprocalOf(2 * radius);
-    if (reciprocal.exact && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    const CpuLevel level = cpuLevel();
+    if (reciprocal.exact && level >= CpuLevel::avx512) {
       j = blurMiddleAvx512(source, destination, radius, j, middleEnd, window, reciprocal);
     }
     // The AVX2 loop also takes the last whole group of eight after the wider one.
-    if (reciprocal.exact && __builtin_cpu_supports("avx2")) {
+    if (reciprocal.exact && level >= CpuLevel::avx2) {
       j = blurMiddleAvx2(source, destination, radius, j, middleEnd, window, reciprocal);
     }
   }

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "control/songclock.h"
-
 namespace {
 
 constexpr int bandPixels = frameWidth * bandRows;
@@ -53,10 +51,10 @@ void drawLetterbox(FrameBuffer& destination, const Picture& picture, bool transp
   clearRows(destination, bandEndRow, frameHeight);
 }
 
-void drawStrip(FrameBuffer& destination, const Picture& strip, int x0) {
+void drawStrip(FrameBuffer& destination, const Picture& strip, int x0, uint32_t ticks) {
   assert(strip.size() >= size_t{stripWidth} * stripRows);
   assert(x0 >= 0 && x0 + stripWidth <= frameWidth);
-  const uint32_t scroll = frameTicks.load(std::memory_order_relaxed) / 2;
+  const uint32_t scroll = ticks / 2;
   for (int y = 0; y < frameHeight; ++y) {
     const uint32_t stripRow = (scroll + static_cast<uint32_t>(y)) % stripRows;
     overlayRow(destination.data() + y * frameWidth + x0, strip.data() + stripRow * stripWidth, stripWidth);

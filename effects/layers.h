@@ -3,6 +3,8 @@
 // layer does not write keeps what was there. None allocates.
 #pragma once
 
+#include <cstdint>
+
 #include "control/picture.h"
 #include "video/framebuffer.h"
 
@@ -19,10 +21,10 @@ void drawBand(FrameBuffer& destination, const Picture& picture);
 // destination pixel (the bars are black either way).
 void drawLetterbox(FrameBuffer& destination, const Picture& picture, bool transparent);
 
-// Lays the 120 x 600 strip, scrolled by the song clock, over screen columns
-// x0..x0+119 (x0 0..200): screen row y shows strip row (frameTicks / 2 + y)
-// mod 600, frameTicks read once. Zero strip pixels keep the destination.
-void drawStrip(FrameBuffer& destination, const Picture& strip, int x0);
+// Lays the 120 x 600 strip, scrolled by the refresh tick count `ticks`, over
+// screen columns x0..x0+119 (x0 0..200): screen row y shows strip row
+// (ticks / 2 + y) mod 600. Zero strip pixels keep the destination.
+void drawStrip(FrameBuffer& destination, const Picture& strip, int x0, uint32_t ticks);
 
 // Screen rows 20..219 show 320 columns of the 612 x 200 panorama from its
 // column `column` (0..292), unchanged. Other rows are untouched.

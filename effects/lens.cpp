@@ -6,6 +6,7 @@
 
 #include "effects/lens_avx512.h"
 #include "effects/lensmix.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -92,11 +93,14 @@ void lensCreate(Lens& lens) {
 }
 
 void lensDraw(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
-  if (hasAvx512Lens()) {
+  const CpuLevel level = cpuLevel();
+  if (level >= CpuLevel::avx512) {
     drawQuarters<lensQuarterLeftwardAvx512, lensQuarterRightwardAvx512>(lens, frame, strength, centreX, centreY);
-  } else {
+  } else if (level >= CpuLevel::sse2) {
     drawQuarters<eachRow<mixRowLeftward<lensMixPixel>>, eachRow<mixRowRightward<lensMixPixel>>>(lens, frame, strength,
                                                                                                centreX, centreY);
+  } else {
+    lensDrawReference(lens, frame, strength, centreX, centreY);
   }
 }
 

@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <new>
 
-#include "video/videomode.h"
+#include "platform/machine.h"
 
 // A block of count records, not cleared, for delete[]. When it cannot be had
-// (a negative count included) the program ends through fatalError with
-// "out of memory"; this never returns null.
+// (a negative count included) the program ends through the machine's fatal
+// exit with "out of memory"; this never returns null.
 template <class T>
 T* engineAllocate(ptrdiff_t count) {
   T* block = count < 0 ? nullptr : new (std::nothrow) T[static_cast<size_t>(count)];
-  if (block == nullptr) fatalError("out of memory");
+  if (block == nullptr) machineFatalExit("out of memory");
   return block;
 }

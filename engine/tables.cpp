@@ -10,12 +10,7 @@
 float sinTable[1024];
 float cosTable[1024];
 
-BlendTable* blendMultiply = nullptr;
-BlendTable* blendAdd = nullptr;
-BlendTable* blendScreen = nullptr;
-BlendTable* blendFirst = nullptr;
-BlendTable* blendSecond = nullptr;
-int32_t* lineFilterTable = nullptr;
+EngineTables engineTables;
 
 namespace {
 
@@ -40,15 +35,10 @@ void fillSineTables() {
   }
 }
 
-template <class T>
-void release(T*& block) {
-  delete[] block;
-  block = nullptr;
-}
-
 }  // namespace
 
 void engineInit() {
+  engineShutdown();
   blendMultiply = engineAllocate<BlendTable>(1);
   blendAdd = engineAllocate<BlendTable>(1);
   blendScreen = engineAllocate<BlendTable>(1);
@@ -61,10 +51,7 @@ void engineInit() {
 }
 
 void engineShutdown() {
-  release(blendMultiply);
-  release(blendAdd);
-  release(blendFirst);
-  release(blendSecond);
-  release(blendScreen);
-  release(lineFilterTable);
+  for (BlendTable* table : {blendMultiply, blendAdd, blendFirst, blendSecond, blendScreen}) delete[] table;
+  delete[] lineFilterTable;
+  engineTables = EngineTables{};
 }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/numeric.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -129,5 +130,8 @@ void meshComputeNormals(Mesh& mesh) {
   clearVertexNormals(mesh);
   for (int32_t i = 0; i < mesh.faceCount; ++i) computeFaceNormal(mesh.faces[i]);
   averageVertexNormals(mesh);
-  for (int32_t i = 0; i < mesh.faceCount; ++i) faceSetEnvironmentCoordinates(mesh.faces[i]);
+  // Chosen once for the mesh: a check in each call would cost a quarter of it.
+  const auto setEnvironment =
+      cpuLevel() >= CpuLevel::sse2 ? faceSetEnvironmentCoordinates : faceSetEnvironmentCoordinatesReference;
+  for (int32_t i = 0; i < mesh.faceCount; ++i) setEnvironment(mesh.faces[i]);
 }

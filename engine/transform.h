@@ -23,7 +23,8 @@ void meshComputeNormals(Mesh& mesh);
 // A face's environment coordinates from its corners' vertex normals:
 // envU[k] = trunc(104 nx + 128) and envV[k] = trunc(104 ny + 128) of corner k,
 // in double, saturated as truncToInt32 does, held as floats. Two per
-// conversion (SSE2); meshComputeNormals uses it for every face.
+// conversion (SSE2); meshComputeNormals uses it for every face from that
+// level up, the reference below it.
 void faceSetEnvironmentCoordinates(Face& face);
 
 // The same one value at a time: the oracle for the vector version.

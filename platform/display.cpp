@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 #include "platform/keyboard.h"
+#include "platform/soundkit_timer.h"
 #include "platform/widen.h"
 
 namespace {
@@ -48,6 +49,7 @@ Display display;
 // swaps `front` with `middle` when the fresh bit says it holds a newer frame.
 struct Ring {
   std::array<std::vector<uint8_t>, ringFrames> frames;
+  std::array<uint64_t, ringFrames> ticks{};  // the timer's tick count as each was presented
   int back = 0;                   // the processor's
   std::atomic<int> middle{1};     // the frame last handed over, with freshBit
   int front = 2;                  // the host's
@@ -63,6 +65,8 @@ struct Host {
   bool ended = false;         // the program has ended
   std::chrono::steady_clock::time_point nextScanOut;
   bool redraw = false;        // the window needs drawing again (exposed, resized)
+  ScanOutWatcher watcher = nullptr;
+  void* watcherUser = nullptr;
 };
 Host host;
 
@@ -301,6 +305,7 @@ void handFrameOver() {
   const DisplayMode& mode = display.mode;
   std::vector<uint8_t>& frame = ring.frames[static_cast<size_t>(ring.back)];
   std::copy_n(mode.pixels, frame.size(), frame.begin());
+  ring.ticks[static_cast<size_t>(ring.back)] = timerTickCount();
   ring.back = ring.middle.exchange(ring.back | freshBit, std::memory_order_acq_rel) & ~freshBit;
 }
 
@@ -321,10 +326,19 @@ void scanOut() {
   const auto now = std::chrono::steady_clock::now();
   if (now < host.nextScanOut) return;
   const bool fresh = takeNewestFrame();
-  if (fresh) fillTexture(ring.frames[static_cast<size_t>(ring.front)].data());
+  const auto front = static_cast<size_t>(ring.front);
+  if (fresh) fillTexture(ring.frames[front].data());
   if (fresh || host.redraw) showTexture();
+  if (fresh && host.watcher != nullptr) {
+    DisplayMode frame = display.mode;
+    frame.pixels = ring.frames[front].data();
+    host.watcher(host.watcherUser, ring.ticks[front], frame);
+  }
   host.redraw = false;
-  host.nextScanOut = std::max(host.nextScanOut + display.monitorPeriod, now);
+  // One scan-out per slot of the refresh grid; a slot missed altogether
+  // (the host was held up) is dropped, not made up with a burst.
+  host.nextScanOut += display.monitorPeriod;
+  if (host.nextScanOut <= now) host.nextScanOut = now + display.monitorPeriod;
 }
 
 // Direct colour in the layouts the widening knows: 32 and 24 bits with 8-bit
@@ -482,6 +496,11 @@ void displayPumpEvents() {
 }
 
 uint64_t displayFrameCount() { return display.frames; }
+
+void displayWatchScanOut(ScanOutWatcher watcher, void* user) {
+  host.watcher = watcher;
+  host.watcherUser = user;
+}
 
 void displaySetWindowSize(int width, int height) {
   onHost([&] {

@@ -92,6 +92,12 @@ void displayHostBegin();
 void displayHostRun();
 void displayHostEnd();
 
+// Watches the host's scan-out, for measurements: called on the host thread
+// after each finished frame it shows, with the frame and the timer's tick
+// count when the processor presented it. Null: none (the default).
+using ScanOutWatcher = void (*)(void* user, uint64_t presentedInTick, const DisplayMode& frame);
+void displayWatchScanOut(ScanOutWatcher watcher, void* user);
+
 // Sets the window's inner size in pixels (no effect without a window). This
 // and displayReadPixels run on the host when there is one.
 void displaySetWindowSize(int width, int height);

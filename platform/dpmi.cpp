@@ -27,7 +27,8 @@ constexpr uint16_t errorInvalidValue = 0x8021;
 constexpr uint16_t errorInvalidSelector = 0x8022;
 constexpr uint16_t errorInvalidLinear = 0x8025;
 
-struct DosBlock {
+// A block of conventional memory as the host keeps it.
+struct ConventionalBlock {
   uint16_t selector;
   uint16_t segment;
   uint32_t paragraphs;
@@ -41,7 +42,7 @@ struct Mapping {
 
 struct Host {
   std::array<uint8_t, conventionalBytes> memory{};
-  std::vector<DosBlock> blocks;  // sorted by segment
+  std::vector<ConventionalBlock> blocks;  // sorted by segment
   std::vector<Mapping> mappings; // sorted by linear address
 };
 Host host;
@@ -57,7 +58,8 @@ void setLow16(uint32_t& reg, uint32_t value) { reg = (reg & 0xFFFF0000u) | (valu
 
 uint16_t freeSelector() {
   uint16_t selector = firstSelector;
-  while (std::any_of(host.blocks.begin(), host.blocks.end(), [&](const DosBlock& b) { return b.selector == selector; })) {
+  while (std::any_of(host.blocks.begin(), host.blocks.end(),
+                     [&](const ConventionalBlock& b) { return b.selector == selector; })) {
     selector += selectorStep;
   }
   return selector;
@@ -79,7 +81,7 @@ void allocateDosMemory(CpuRegisters& registers) {
     }
     start = next->segment + next->paragraphs;
   }
-  const DosBlock block{freeSelector(), static_cast<uint16_t>(start), paragraphs};
+  const ConventionalBlock block{freeSelector(), static_cast<uint16_t>(start), paragraphs};
   host.blocks.insert(next, block);
   setLow16(registers.eax, block.segment);
   setLow16(registers.edx, block.selector);
@@ -88,13 +90,13 @@ void allocateDosMemory(CpuRegisters& registers) {
 void freeDosMemory(CpuRegisters& registers) {
   const auto selector = static_cast<uint16_t>(registers.edx);
   const auto found = std::find_if(host.blocks.begin(), host.blocks.end(),
-                                  [&](const DosBlock& b) { return b.selector == selector; });
+                                  [&](const ConventionalBlock& b) { return b.selector == selector; });
   if (found == host.blocks.end()) return fail(registers, errorInvalidSelector);
   host.blocks.erase(found);
 }
 
 // The lowest free linear range above conventional memory.
-void mapPhysical(CpuRegisters& registers) {
+void mapPhysicalRegion(CpuRegisters& registers) {
   const uint32_t physical = pair(registers.ebx, registers.ecx);
   const uint32_t bytes = pair(registers.esi, registers.edi);
   uint8_t* const memory = bytes == 0 ? nullptr : videoBiosPhysicalMemory(physical, bytes);
@@ -110,7 +112,7 @@ void mapPhysical(CpuRegisters& registers) {
   setLow16(registers.ecx, static_cast<uint32_t>(linear));
 }
 
-void unmapPhysical(CpuRegisters& registers) {
+void unmapPhysicalRegion(CpuRegisters& registers) {
   const uint32_t linear = pair(registers.ebx, registers.ecx);
   const auto found = std::find_if(host.mappings.begin(), host.mappings.end(),
                                   [&](const Mapping& m) { return m.linear == linear; });
@@ -197,8 +199,8 @@ void dpmiInterrupt(CpuRegisters& registers) {
     case 0x0100: return allocateDosMemory(registers);
     case 0x0101: return freeDosMemory(registers);
     case 0x0300: return simulateRealModeInterrupt(registers);
-    case 0x0800: return mapPhysical(registers);
-    case 0x0801: return unmapPhysical(registers);
+    case 0x0800: return mapPhysicalRegion(registers);
+    case 0x0801: return unmapPhysicalRegion(registers);
     default: return fail(registers, errorUnsupported);
   }
 }

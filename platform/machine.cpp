@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 #include "platform/console.h"
@@ -25,6 +27,7 @@ struct MachineHalt {
 struct Machine {
   MachineConfig config;
   std::vector<ExitHook> exitHooks;
+  std::vector<ExitHook> fatalHooks;
 };
 Machine machine;
 
@@ -43,6 +46,19 @@ int runGuarded(const std::function<int()>& program) {
   return status;
 }
 
+void addHook(std::vector<ExitHook>& hooks, ExitHook hook) {
+  if (std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
+
+// A hook may end the program itself or add hooks; each runs once.
+void runHooks(std::vector<ExitHook>& hooks) {
+  while (!hooks.empty()) {
+    const ExitHook hook = hooks.back();
+    hooks.pop_back();
+    hook();
+  }
+}
+
 void typeKeys(const std::string& keys) {
   for (const char key : keys) keyboardStoreKey(static_cast<uint8_t>(key), 0);
 }
@@ -50,6 +66,7 @@ void typeKeys(const std::string& keys) {
 void reset(const MachineConfig& config) {
   machine.config = config;
   machine.exitHooks.clear();
+  machine.fatalHooks.clear();
   dpmiReset();
   videoBiosInstall(config.board);
   displaySelectBackend(config.display);
@@ -67,6 +84,7 @@ void release() {
   displayClose();
   dpmiReset();
   machine.exitHooks.clear();
+  machine.fatalHooks.clear();
   machine.config = MachineConfig{};
   consoleUseOutput(machine.config.console);
 }
@@ -81,6 +99,7 @@ int machineRun(const MachineConfig& config, const std::function<int()>& program)
   if (config.display == DisplayBackend::window) {
     displayHostBegin();
     std::thread processor([&] {
+      pthread_setname_np(pthread_self(), "processor");
       status = runGuarded(program);
       displayHostEnd();
     });
@@ -105,21 +124,20 @@ void machineScreenLeaves() {
   if (machine.config.clock == MachineClock::virtualTime) offlineScreenLeaves();
 }
 
-void machineAddExitHook(ExitHook hook) {
-  if (std::find(machine.exitHooks.begin(), machine.exitHooks.end(), hook) == machine.exitHooks.end()) {
-    machine.exitHooks.push_back(hook);
-  }
-}
+void machineAddExitHook(ExitHook hook) { addHook(machine.exitHooks, hook); }
 
 void machineRemoveExitHook(ExitHook hook) { std::erase(machine.exitHooks, hook); }
 
 void machineExit(int status) {
-  // A hook may end the program itself or add hooks; each runs once.
-  while (!machine.exitHooks.empty()) {
-    const ExitHook hook = machine.exitHooks.back();
-    machine.exitHooks.pop_back();
-    hook();
-  }
+  runHooks(machine.exitHooks);
   if (runningProgram) throw MachineHalt{status};
   std::exit(status);
+}
+
+void machineAddFatalHook(ExitHook hook) { addHook(machine.fatalHooks, hook); }
+
+void machineFatalExit(const char* message) {
+  runHooks(machine.fatalHooks);
+  consolePrintf("Error: %s\n", message);
+  machineExit(255);
 }

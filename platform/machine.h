@@ -1,9 +1,9 @@
 // The machine the demo runs on, as a whole: its configuration (chosen before
 // the program starts: a desktop, an offline renderer, a test bench), the
 // threads it runs the program on, its idle service and its one orderly way
-// out. Every exit that ends the program early (the video output's fatal
-// error, the sound kit's) ends here, so each part that holds something open
-// can close it without the others knowing of it.
+// out. Every exit that ends the program early (a fatal error, the sound
+// kit's) ends here, so each part that holds something open can close it
+// without the others knowing of it.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +51,9 @@ struct MachineConfig {
   bool soundAnswered = false; // the set-up screen is not shown: `sound` is taken as accepted
   SoundSetup sound = soundDefaultSetup();
   ConsoleOutput console = ConsoleOutput::standardOutput;
+  // Set: the module file the sound kit loads whatever module the program
+  // asks for (the user's own song).
+  std::string song;
   // Offline only.
   uint32_t lastTick = UINT32_MAX;  // past it nothing is recorded and the program is asked to quit
   uint32_t audioTailTicks = 0;     // ticks of song rendered past the last tick recorded, as it stops
@@ -92,3 +95,13 @@ void machineRemoveExitHook(ExitHook hook);
 // program's run ends there; elsewhere through exit(), whose handlers restore
 // the terminal. Does not return.
 [[noreturn]] void machineExit(int status);
+
+// Runs hook on machineFatalExit, before its message, the last added first:
+// for a part whose shut-down the user reads before the error (the video
+// output's way back to text). Adding a hook that is already there changes
+// nothing.
+void machineAddFatalHook(ExitHook hook);
+
+// The fatal exit: runs the fatal hooks, prints "Error: " and the message on
+// the console, then machineExit(255). Does not return.
+[[noreturn]] void machineFatalExit(const char* message);

@@ -65,6 +65,13 @@ bool knownModule(SoundModule* module) {
   return module != nullptr && std::find(kit.modules.begin(), kit.modules.end(), module) != kit.modules.end();
 }
 
+// The machine's configuration may name the user's own song in place of the
+// program's.
+const char* modulePath(const char* fileName) {
+  const std::string& song = machineConfig().song;
+  return song.empty() ? fileName : song.c_str();
+}
+
 bool playingHandle(uint32_t playHandle) { return playHandle != 0 && playHandle == kit.playHandle; }
 
 // On the virtual clock the song is rendered as the clock moves, with no
@@ -128,7 +135,7 @@ bool soundInit() {
 SoundModule* soundLoadModule(const char* fileName) {
   SoundError error = soundOk;
   std::string reason;
-  Song* song = songLoad(fileName, error, reason);
+  Song* song = songLoad(modulePath(fileName), error, reason);
   if (song == nullptr) {
     fail(error, reason);
     return nullptr;
@@ -209,7 +216,7 @@ bool soundClose() {
 double soundSongSecondsTo(const char* fileName, uint32_t position) {
   SoundError error = soundOk;
   std::string reason;
-  Song* song = songLoad(fileName, error, reason);
+  Song* song = songLoad(modulePath(fileName), error, reason);
   if (song == nullptr) return 0;
   const double seconds = songSecondsTo(*song, position);
   songClose(song);

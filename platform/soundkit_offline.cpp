@@ -17,21 +17,25 @@ constexpr int channels = 2;
 struct Offline {
   Song* song = nullptr;
   uint32_t tick = 0;         // the virtual clock
+  uint32_t playTick = 0;     // the tick the song started in
   uint64_t audioFrames = 0;  // song frames rendered from its start
   bool placed = false;       // a tick's place has been taken
   uint32_t placeTick = 0;    // the last tick placed
   SongPlace place{};
-  bool stopped = false;      // past the last tick, or the hooks said stop
+  bool reported = false;     // a tick has been reported to the hooks
+  uint32_t reportedTick = 0; // the last one
+  bool stopped = false;      // the screen left its mode, or the hooks said stop
   std::array<int16_t, chunkFrames * channels> samples{};
 };
 Offline offline;
 
 const MachineOfflineHooks& hooks() { return machineConfig().hooks; }
 
-// The song frame sounding at audio time tick / rate, the timer's rate: tick
-// * 48000 / rate rounded down.
+// The song frame sounding at audio time tick / rate, the timer's rate,
+// counted from the tick the song started in: tick * 48000 / rate rounded
+// down.
 uint64_t audioFrameAt(uint64_t tick) {
-  return tick * machineOfflineAudioRate * 1000 / static_cast<uint64_t>(timerRateMilliHertz());
+  return (tick - offline.playTick) * machineOfflineAudioRate * 1000 / static_cast<uint64_t>(timerRateMilliHertz());
 }
 
 void renderTo(uint64_t frames, bool pastLastTick) {
@@ -63,7 +67,11 @@ const SongPlace& placeAt(uint32_t tick) {
 
 bool recording() { return !offline.stopped && offline.tick <= machineConfig().lastTick; }
 
+// Each tick once: the clock's tick, unless the song's stop reported it.
 void reportTick() {
+  if (offline.reported && offline.reportedTick == offline.tick) return;
+  offline.reported = true;
+  offline.reportedTick = offline.tick;
   const SongPlace& place = scripted() ? offline.place : placeAt(offline.tick);
   const SoundPlayStatus heard{place.position, place.pattern, place.row, -1, place.loopCount};
   if (hooks().tickEnds != nullptr && !hooks().tickEnds(hooks().user, offline.tick, displayCurrentMode(), heard)) {
@@ -73,20 +81,13 @@ void reportTick() {
 
 }  // namespace
 
-void offlineReset() {
-  offline.song = nullptr;
-  offline.tick = 0;
-  offline.audioFrames = 0;
-  offline.placed = false;
-  offline.placeTick = 0;
-  offline.place = SongPlace{};
-  offline.stopped = false;
-}
+void offlineReset() { offline = Offline{}; }
 
 void offlinePlay(Song* song, bool loop) {
   songRestart(*song, loop);
   songSetDraftMixing(*song, machineConfig().draftMixing);
   offline.song = song;
+  offline.playTick = offline.tick;
   offline.audioFrames = 0;
   offline.placed = false;
 }
@@ -110,7 +111,7 @@ void offlineScreenLeaves() {
 }
 
 void offlineStop() {
-  offlineScreenLeaves();
+  if (recording()) reportTick();
   if (offline.song != nullptr && offline.placed && !scripted()) {
     const uint64_t end = uint64_t{offline.placeTick} + 1;
     renderTo(audioFrameAt(end), false);

@@ -28,5 +28,6 @@ void offlineStepClock();
 void offlineScreenLeaves();
 
 // The song stops: the tick it stops in is reported, then the song is rendered
-// to that tick's end (and the configured tail past it) and let go.
+// to that tick's end (and the configured tail past it) and let go. A song
+// played later is placed from the tick it starts in.
 void offlineStop();

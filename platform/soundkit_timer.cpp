@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 #include "platform/machine.h"
 #include "platform/soundkit_timeline.h"
 
@@ -33,7 +35,7 @@ struct Timer {
   // Ticks so far and wake-ups, for the idle service's sleep.
   std::mutex tickLock;
   std::condition_variable ticked;
-  uint64_t tickCount = 0;
+  std::atomic<uint64_t> tickCount{0};  // since timerStart; changed under tickLock
   uint64_t wakeCount = 0;
 };
 
@@ -64,6 +66,7 @@ bool awaitDeadline(int64_t deadline) {
 }
 
 void tickLoop(int64_t rate) {
+  pthread_setname_np(pthread_self(), "tick");
   Deadline deadline{soundClockNow(), 0};
   advance(deadline, rate);
   while (awaitDeadline(deadline.time)) {
@@ -88,6 +91,10 @@ bool timerStart(int32_t rateMilliHertz, TimerCallback first, TimerCallback secon
   }
   timer.callbacks = {first, second, third};
   timer.rate = rateMilliHertz;
+  {
+    std::lock_guard guard(timer.tickLock);
+    timer.tickCount = 0;
+  }
   timer.installed = true;
   if (machineConfig().clock == MachineClock::virtualTime) return true;
   timer.running = true;
@@ -124,9 +131,11 @@ void timerFire() {
   timer.ticked.notify_all();
 }
 
+uint64_t timerTickCount() { return timer.tickCount.load(std::memory_order_relaxed); }
+
 void timerAwaitTick(int64_t longestNanoseconds) {
   std::unique_lock guard(timer.tickLock);
-  const uint64_t ticks = timer.tickCount, wakes = timer.wakeCount;
+  const uint64_t ticks = timer.tickCount.load(), wakes = timer.wakeCount;
   timer.ticked.wait_for(guard, std::chrono::nanoseconds(longestNanoseconds),
                         [&] { return timer.tickCount != ticks || timer.wakeCount != wakes; });
 }

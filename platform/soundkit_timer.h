@@ -26,6 +26,9 @@ int32_t timerRateMilliHertz();
 // The virtual clock's tick: calls the installed callbacks once, in order.
 void timerFire();
 
+// Ticks since the timer started (never blocks).
+uint64_t timerTickCount();
+
 // Sleeps until the timer has ticked once more, or `longestNanoseconds` have
 // passed, or timerWake is called.
 void timerAwaitTick(int64_t longestNanoseconds);

@@ -3,6 +3,7 @@
 
 #include "engine/numeric.h"
 #include "engine/tables.h"
+#include "platform/cpu.h"
 #include "raster/faceprojection.h"
 #include "raster/flatfill.h"
 #include "raster/lineaa.h"
@@ -44,9 +45,11 @@ void drawEdges(const Material& material, const FaceCorners& c, FrameBuffer& fram
   }
 }
 
-void drawFace(const Face& face, FrameBuffer& frame, float centreX, float centreY) {
+using Projection = FaceCorners (*)(const Face& face, float centreX, float centreY);
+
+void drawFace(const Face& face, FrameBuffer& frame, float centreX, float centreY, Projection project) {
   const Material& m = *face.material;
-  const FaceCorners c = projectFace(face, centreX, centreY);
+  const FaceCorners c = project(face, centreX, centreY);
   const int32_t(&x)[3] = c.x, (&y)[3] = c.y, (&u)[3] = c.u, (&v)[3] = c.v, (&eu)[3] = c.eu, (&ev)[3] = c.ev;
   // Each test stands alone, in this order; only MAT_LINES_SPRITE passes two.
   const uint32_t kind = m.kind;
@@ -79,6 +82,8 @@ void drawFace(const Face& face, FrameBuffer& frame, float centreX, float centreY
 // processor can foresee: each is fetched two faces ahead, its corners one
 // ahead, while a face draws.
 void drawFaces(const Scene& scene, FrameBuffer& frame, float centreX, float centreY) {
+  // Chosen once for the list: a check in each call would cost a fifth of it.
+  const Projection project = cpuLevel() >= CpuLevel::sse2 ? projectFace : projectFaceReference;
   for (int32_t i = 0; i < scene.visibleCount; ++i) {
     if (i + 2 < scene.visibleCount) {
       const auto* ahead = reinterpret_cast<const char*>(scene.visible[i + 2].face);
@@ -88,6 +93,6 @@ void drawFaces(const Scene& scene, FrameBuffer& frame, float centreX, float cent
     if (i + 1 < scene.visibleCount) {
       for (const Vertex* corner : scene.visible[i + 1].face->corner) __builtin_prefetch(corner);
     }
-    drawFace(*scene.visible[i].face, frame, centreX, centreY);
+    drawFace(*scene.visible[i].face, frame, centreX, centreY, project);
   }
 }

@@ -17,7 +17,8 @@ struct FaceCorners {
 // product before the division, in double, held as a float, then truncated
 // toward zero; u, v, envU and envV truncated. Truncation as truncToInt32
 // (saturating, NaN to 0). Two coordinates per division and four truncations
-// per conversion (SSE2).
+// per conversion (SSE2); drawFaces uses it from that level up, the reference
+// below it.
 FaceCorners projectFace(const Face& face, float centreX, float centreY);
 
 // The same one value at a time: the oracle for projectFace.

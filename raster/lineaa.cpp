@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/cpu.h"
 #include "raster/lineaa_avx512.h"
 #include "raster/linewalk.h"
 
@@ -39,7 +40,7 @@ void buildLineFilter(int32_t width, int32_t* table) {
 
 void drawLineAA(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuffer& frame,
                 int32_t red, int32_t green, int32_t blue, const int32_t* table) {
-  if (hasAvx512Lines() && drawNearLineAvx512(x0, y0, x1, y1, frame, red, green, blue, table)) return;
+  if (cpuLevel() >= CpuLevel::avx512 && drawNearLineAvx512(x0, y0, x1, y1, frame, red, green, blue, table)) return;
   drawLineAAReference(x0, y0, x1, y1, frame, red, green, blue, table);
 }
 

@@ -1,8 +1,8 @@
 // Textured triangles: the three fillers over the shared row walk, and their
 // spans. Each kind of span has one row routine written twice, a plain pixel
 // loop and an AVX2 loop of eight pixels per step, picked once per triangle
-// (or per call of a span) by what the processor has. Triangles near the
-// screen take the AVX-512 walk where there is one.
+// (or per call of a span) by cpuLevel(). Triangles near the screen take the
+// AVX-512 walk at that level.
 #include "raster/texturefill.h"
 
 #include <immintrin.h>
@@ -11,6 +11,7 @@
 #include <array>
 
 #include "engine/tables.h"
+#include "platform/cpu.h"
 #include "raster/blendpixel.h"
 #include "raster/texturefill_avx512.h"
 #include "raster/texturespans.h"
@@ -173,7 +174,7 @@ void rowAvx2(FrameBuffer& frame, int32_t start, int32_t end, int32_t y, const At
 
 template <SpanKind kind>
 RowRoutine<kind> fastestRow() {
-  return __builtin_cpu_supports("avx2") ? rowAvx2<kind> : rowPlain<kind>;
+  return cpuLevel() >= CpuLevel::avx2 ? rowAvx2<kind> : rowPlain<kind>;
 }
 
 // The textured triangle with every row drawn by `row`.
@@ -198,8 +199,9 @@ __attribute__((target("avx2"), flatten)) void fillTriangleAvx2(const TriangleCor
 template <SpanKind kind>
 void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
                   const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
-  if (hasAvx512Walk() && fillNearTriangleAvx512<kind>(c0, c1, c2, frame, in)) return;
-  if (__builtin_cpu_supports("avx2")) {
+  const CpuLevel level = cpuLevel();
+  if (level >= CpuLevel::avx512 && fillNearTriangleAvx512<kind>(c0, c1, c2, frame, in)) return;
+  if (level >= CpuLevel::avx2) {
     fillTriangleAvx2<kind>(c0, c1, c2, frame, in);
   } else {
     fillTriangleWith<kind, rowPlain<kind>>(c0, c1, c2, frame, in);

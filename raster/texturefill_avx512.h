@@ -6,17 +6,10 @@
 
 namespace texturespans {
 
-// True when the processor runs the walk below (AVX-512 F, VL and BW, BMI2).
-inline bool hasAvx512Walk() {
-  static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                                __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
-  return supported;
-}
-
 // Fills the triangle exactly as the plain walk and spans would, when every
 // corner value (x, y and each attribute) lies in -2^18 .. 2^18 - 1, and
 // returns true; returns false, drawing nothing, otherwise. Corners in any
-// order. Needs hasAvx512Walk(). Allocates nothing.
+// order. Needs cpuLevel() at avx512. Allocates nothing.
 template <SpanKind kind>
 bool fillNearTriangleAvx512(const Corner<kind>& c0, const Corner<kind>& c1, const Corner<kind>& c2,
                             FrameBuffer& frame, const Sources& in);

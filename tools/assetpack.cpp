@@ -2,14 +2,13 @@
 #include "tools/assetpack.h"
 
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "tools/pictures.h"
 #include "tools/song.h"
 
 namespace {
-
-constexpr size_t mapBytes = 256 * 256 * 3;
-constexpr size_t bandBytes = 320 * 200 * 3;
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -60,24 +59,36 @@ const PictureAsset& named(const std::vector<PictureAsset>& pictures, const std::
 
 std::vector<PictureAsset> makePictureAssets() {
   std::vector<Image> titles = makeTitleSeries();
-  const auto red = ChannelOrder::redFirst, blue = ChannelOrder::blueFirst;
-  std::vector<PictureAsset> pictures = {
-      {"612x200", red, 612 * 200 * 3, false, makePanorama()},
-      {"120x600", red, 120 * 600 * 3, true, makeStrip()},
-      {"envmap1.raw", blue, mapBytes, false, makeEnvMap()},
-      {"texture.raw", blue, mapBytes, false, makeTexture()},
-      {"lens.raw", blue, mapBytes, false, makeLensPicture()},
-      {"brun.raw", blue, mapBytes, false, makeBrownTexture()},
-      {"firetwir.raw", blue, mapBytes, false, makeFireTwirl()},
-      {"streg.raw", blue, bandBytes, false, makeStrokes()},
-      {"v.raw", blue, bandBytes, false, titles[0]},
-      {"ve.raw", blue, bandBytes, false, titles[1]},
-      {"vex.raw", blue, bandBytes, false, titles[2]},
-      {"vexo.raw", blue, bandBytes, false, titles[3]},
-      {"vexor.raw", blue, bandBytes, false, titles[4]},
-      {"rumo.raw", red, bandBytes, true, makeMusicianPicture()},
-      {"tolbek.raw", red, bandBytes, true, makeCodeAuthorPicture()},
+  struct Drawing {
+    Image image;
+    bool keyed;
   };
+  // In the order of pictureFiles.
+  Drawing drawings[] = {
+      {makePanorama(), false},
+      {makeStrip(), true},
+      {makeEnvMap(), false},
+      {makeTexture(), false},
+      {makeLensPicture(), false},
+      {makeBrownTexture(), false},
+      {makeFireTwirl(), false},
+      {makeStrokes(), false},
+      {titles[0], false},
+      {titles[1], false},
+      {titles[2], false},
+      {titles[3], false},
+      {titles[4], false},
+      {makeMusicianPicture(), true},
+      {makeCodeAuthorPicture(), true},
+  };
+  static_assert(std::size(drawings) == std::size(pictureFiles));
+  std::vector<PictureAsset> pictures;
+  for (size_t i = 0; i < std::size(pictureFiles); ++i) {
+    const PictureFile& file = pictureFiles[i];
+    const ChannelOrder order = file.blueFirst ? ChannelOrder::blueFirst : ChannelOrder::redFirst;
+    pictures.push_back({file.name, order, static_cast<size_t>(file.fileBytes), drawings[i].keyed,
+                        std::move(drawings[i].image)});
+  }
   return pictures;
 }
 

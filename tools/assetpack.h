@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/assetlist.h"
 #include "tools/canvas.h"
 
 // One picture file: its name, its picture and how the file stores it.
@@ -17,13 +18,11 @@ struct PictureAsset {
   Image image;
 };
 
-// The fifteen pictures in the order the show loads them.
+// The fifteen pictures of pictureFiles, in its order.
 std::vector<PictureAsset> makePictureAssets();
 
 // The bytes of a picture's file.
 std::vector<uint8_t> pictureFileBytes(const PictureAsset& asset);
-
-inline constexpr const char* songFileName = "vexortrk.xm";
 
 // Writes the sixteen files into `directory` (which must exist). Returns false
 // and names the file in `failed` when one cannot be written.

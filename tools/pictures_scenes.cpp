@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "control/credits.h"
+#include "pack/credits.h"
 #include "tools/font.h"
 #include "tools/pictures.h"
 

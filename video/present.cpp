@@ -6,12 +6,8 @@
 
 #include <cstring>
 
+#include "platform/cpu.h"
 #include "platform/display.h"
-
-uint8_t videoDepth = 32;
-int32_t videoMode = 0;
-uint8_t* videoMemory = nullptr;
-FrameBuffer* videoBuffer = nullptr;
 
 namespace {
 
@@ -61,15 +57,26 @@ void packPixels16Reference(int count, const uint32_t* source, uint8_t* destinati
   }
 }
 
-// Eight pixels per step (SSE2, which every x86-64 has); the last group of four
-// goes the plain way.
-void packPixels16(int count, const uint32_t* source, uint8_t* destination) {
+namespace {
+
+// Eight pixels per step; the last group of four goes the plain way.
+void packPixels16Sse2(int count, const uint32_t* source, uint8_t* destination) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m128i words = _mm_packs_epi32(packed565Four(source + i), packed565Four(source + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * 2), words);
   }
   packPixels16Reference(count - i, source + i, destination + i * 2);
+}
+
+}  // namespace
+
+void packPixels16(int count, const uint32_t* source, uint8_t* destination) {
+  if (cpuLevel() >= CpuLevel::sse2) {
+    packPixels16Sse2(count, source, destination);
+  } else {
+    packPixels16Reference(count, source, destination);
+  }
 }
 
 void packPixels24Reference(int count, const uint32_t* source, uint8_t* destination) {
@@ -105,8 +112,10 @@ __attribute__((target("ssse3"))) void packPixels24Ssse3(int count, const uint32_
 
 }  // namespace
 
+// The SSSE3 loop runs from the AVX2 level up: the levels have no step of their
+// own for SSSE3, and every processor with AVX2 has it.
 void packPixels24(int count, const uint32_t* source, uint8_t* destination) {
-  if (__builtin_cpu_supports("ssse3")) {
+  if (cpuLevel() >= CpuLevel::avx2) {
     packPixels24Ssse3(count, source, destination);
   } else {
     packPixels24Reference(count, source, destination);

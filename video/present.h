@@ -1,20 +1,11 @@
-// The video output's state and the presentation of a frame into screen memory.
+// The presentation of a frame into screen memory, in the depth the video
+// output's state (videooutput.h) names.
 #pragma once
 
 #include <cstdint>
 
 #include "video/framebuffer.h"
-
-// Bits per pixel of the screen: 32, 24 or 16. Starts at 32; the start-up
-// dialog sets it once.
-extern uint8_t videoDepth;
-// VBE mode number that the mode search found.
-extern int32_t videoMode;
-// Start of the mapped screen memory; pixel (x, y) lies at byte offset
-// (y * 320 + x) * bytes-per-pixel, the pitch is always 320 pixels.
-extern uint8_t* videoMemory;
-// The frame that the timeline presents; exists from videoStart to videoShutdown.
-extern FrameBuffer* videoBuffer;
+#include "video/videooutput.h"
 
 // Writes the frame into videoMemory in videoDepth: 307,200 bytes at 32,
 // 230,400 at 24, 153,600 at 16; any other depth writes nothing. Valid while

@@ -5,11 +5,6 @@
 
 #include "platform/dpmi.h"
 
-DosBlock controllerBlock;
-DosBlock modeBlock;
-RealModeRegs realModeRegs;
-uint32_t frameBufferLinear = 0;
-
 namespace {
 
 constexpr int controllerParagraphs = 32;

@@ -1,24 +1,13 @@
 // The VBE and DPMI operations: conventional memory blocks, real-mode calls,
 // physical mappings, the VBE functions and the BIOS text mode. Each is one
 // platform call or a short fixed sequence of them; none looks at the
-// platform's answer unless said.
+// platform's answer unless said. The blocks, the call structure and the
+// mapping they fill are part of the video output's state (videooutput.h).
 #pragma once
 
 #include <cstdint>
 
-// A block of conventional memory.
-struct DosBlock {
-  uint16_t selector = 0;  // frees the block
-  uint16_t segment = 0;   // the block for the BIOS, in ES
-  uint32_t linear = 0;    // segment * 16, where the program reads and writes it
-};
-
-// The DPMI real-mode call structure; 50 bytes as the host reads them.
-struct [[gnu::packed]] RealModeRegs {
-  uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
-  uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
-};
-static_assert(sizeof(RealModeRegs) == 50);
+#include "video/videooutput.h"
 
 // Offsets of the VbeInfoBlock fields that are used.
 inline constexpr uint32_t vbeSignatureField = 0x00;    // 4 bytes
@@ -33,15 +22,6 @@ inline constexpr uint32_t redMaskSizeField = 0x1F;     // 8-bit
 inline constexpr uint32_t greenMaskSizeField = 0x21;   // 8-bit
 inline constexpr uint32_t blueMaskSizeField = 0x23;    // 8-bit
 inline constexpr uint32_t physBasePtrField = 0x28;     // 32-bit
-
-// 32 paragraphs for the VbeInfoBlock, 16 for one ModeInfoBlock at a time;
-// from vbeGetControllerInfo to vbeRelease.
-extern DosBlock controllerBlock;
-extern DosBlock modeBlock;
-// Cleared before every VBE call; carries nothing from one call to the next.
-extern RealModeRegs realModeRegs;
-// Linear address of the mapped frame buffer, 0 while nothing is mapped.
-extern uint32_t frameBufferLinear;
 
 // Little-endian fields of a block, at its linear address.
 uint8_t blockByte(const DosBlock& block, uint32_t offset);

@@ -12,6 +12,8 @@
 #include "video/present.h"
 #include "video/vbe.h"
 
+VideoOutput videoOutput;
+
 namespace {
 
 constexpr int64_t noAddress = -1;
@@ -56,6 +58,12 @@ bool modeMatches(int width, int height, int depth) {
   return blockByte(modeBlock, bitsPerPixelField) == depth;
 }
 
+// Before a fatal exit's message: the way back to text and the closing line.
+void closeDownBeforeFatalExit() {
+  videoRestoreText();
+  videoShutdown();
+}
+
 // The controller information, the mode search for videoDepth and the
 // mapping of the mode's memory.
 void selectMode() {
@@ -70,11 +78,15 @@ void selectMode() {
 }  // namespace
 
 void videoSetup() {
+  videoReset();
+  machineAddFatalHook(closeDownBeforeFatalExit);
   printDialog();
   videoDepth = askDepth();
   consolePrintf("[Videomode %ix%i %ibpp]\n", frameWidth, frameHeight, videoDepth);
   selectMode();
 }
+
+char videoDialogKey(int depth) { return depth == 32 ? '0' : depth == 24 ? '1' : '2'; }
 
 int findVideoMode(int width, int height, int depth) {
   const uint32_t list = blockLong(controllerBlock, videoModePtrField);
@@ -116,15 +128,12 @@ void videoShutdown() {
 
 void videoReset() {
   delete videoBuffer;
-  videoBuffer = nullptr;
-  videoDepth = 32;
-  videoMode = 0;
-  videoMemory = nullptr;
+  videoOutput = VideoOutput{};
 }
 
+// The hook is there already once the set-up has begun; adding it again
+// changes nothing, so the video closes down once either way.
 void fatalError(const char* message) {
-  videoRestoreText();
-  videoShutdown();
-  consolePrintf("Error: %s\n", message);
-  machineExit(255);
+  machineAddFatalHook(closeDownBeforeFatalExit);
+  machineFatalExit(message);
 }

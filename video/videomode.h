@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
-// The dialog, the mode search and the mapping; returns only with videoDepth,
-// videoMode and videoMemory set, otherwise ends in fatalError. The screen
-// stays in text mode. When the input ends (or a quit is requested) before a
-// depth is chosen, ends in fatalError too.
+// From the state videoReset leaves: the dialog, the mode search and the
+// mapping; returns only with videoDepth, videoMode and videoMemory set,
+// otherwise ends in fatalError. The screen stays in text mode. When the
+// input ends (or a quit is requested) before a depth is chosen, ends in
+// fatalError too.
 void videoSetup();
+
+// The key that picks `depth` (32, 24 or 16) in the dialog.
+char videoDialogKey(int depth);
 
 // The first mode of the list that is width x height in depth (16: red, green
 // and blue mask sizes adding up to 16; 32 and 24: BitsPerPixel), its
@@ -35,9 +39,12 @@ void videoRestoreText();
 void videoShutdown();
 
 // The video output's state as at program start: videoBuffer freed, the
-// depth, mode and screen memory forgotten.
+// depth, mode, screen memory, blocks and mapping forgotten (neither block
+// nor mapping is handed back to the host: vbeRelease does that).
 void videoReset();
 
 // videoRestoreText, videoShutdown, "Error: " and the message, then the
-// machine's exit with status 255.
+// machine's exit with status 255: the machine's fatal exit, whose hook
+// videoSetup adds so that any fatal exit after it closes the video the same
+// way first.
 [[noreturn]] void fatalError(const char* message);

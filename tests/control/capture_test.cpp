@@ -3,7 +3,6 @@
 // choice of frames, the depths, determinism, the video, and the option errors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,15 +15,16 @@
 #include <functional>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/capture_frames.h"
 #include "control/picture.h"
 #include "effects/layers.h"
+#include "pack/assetlist.h"
 #include "platform/soundkit_song.h"
 #include "platform/videobios.h"
+#include "tests/support/capturefiles.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
 #include "video/framebuffer.h"
@@ -43,19 +43,8 @@ constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
 std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
-                 const std::vector<TimedKeys>& keys = {}) {
-  return runProgram(demoPath(), directory.path.string(), {}, keys, 300, arguments);
-}
-
-std::vector<uint8_t> fileBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string fileText(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
+                 const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
+  return runProgram(demoPath(), directory.path.string(), environment, keys, 300, arguments);
 }
 
 // The contents of a directory, each entry's path from it.
@@ -65,51 +54,6 @@ std::set<std::string> entriesIn(const fs::path& directory) {
     entries.insert(fs::relative(entry.path(), directory).string());
   }
   return entries;
-}
-
-// The ticks of the PNG files in a frames directory.
-std::set<uint32_t> frameTicksIn(const fs::path& frames) {
-  std::set<uint32_t> ticks;
-  if (!fs::exists(frames)) return ticks;
-  for (const auto& entry : fs::directory_iterator(frames)) {
-    const std::string name = entry.path().filename().string();
-    const bool sixDigits = name.size() == 10 && name.ends_with(".png") &&
-                           std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
-    EXPECT_TRUE(sixDigits) << name;
-    ticks.insert(static_cast<uint32_t>(std::stoul(name)));
-  }
-  return ticks;
-}
-
-// A PNG read back: its format as the file gives it, and its pixels as RGB.
-struct PngPicture {
-  uint32_t width = 0, height = 0, format = 0;
-  std::vector<uint8_t> rgb;
-};
-
-PngPicture readPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  PngPicture picture;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return picture;
-  }
-  picture = {image.width, image.height, image.format, {}};
-  image.format = PNG_FORMAT_RGB;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  EXPECT_TRUE(png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) << path;
-  return picture;
-}
-
-std::vector<uint8_t> frameRgb(const fs::path& directory, uint32_t tick) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%06u.png", tick);
-  const PngPicture picture = readPng(directory / "frames" / name);
-  EXPECT_EQ(picture.width, 320u);
-  EXPECT_EQ(picture.height, 240u);
-  EXPECT_EQ(picture.format, uint32_t{PNG_FORMAT_RGB}) << "8-bit RGB, no alpha, no palette";
-  return picture.rgb;
 }
 
 std::vector<uint8_t> rgbOf(const FrameBuffer& frame) {
@@ -226,7 +170,7 @@ TEST(Capture, WritesTheTimelineEveryFrameAndTheSongForEachTick) {
     std::set<uint32_t> all;
     for (uint32_t tick = 0; tick <= c.lastTick; ++tick) all.insert(tick);
     EXPECT_EQ(frameTicksIn(out / "frames"), all) << c.rate;
-    expectWav(out, uint64_t{c.lastTick + 1} * 48000 / c.rate, show.path / "vexortrk.xm");
+    expectWav(out, uint64_t{c.lastTick + 1} * 48000 / c.rate, show.path / songFileName);
   }
 }
 
@@ -303,18 +247,33 @@ TEST(Capture, FirstLastAndEveryChooseTheFramesAndLastEndsTheCapture) {
   }
 }
 
-TEST(Capture, TwoCapturesOfTheSameAssetsAreIdentical) {
+// Run after run, and with the vector paths capped at each level (a level
+// above the processor's runs as its own), the same bytes.
+TEST(Capture, CapturesAreIdenticalRunAfterRunAndAtEveryCpuLevel) {
   const ShowDirectory show(song40);
-  const fs::path outs[] = {show.path / "first", show.path / "second"};
-  for (const fs::path& out : outs) ASSERT_EQ(runDemo(show, {"--capture", out.string()}).status, 0);
-  for (const char* file : {"timeline.tsv", "audio.wav"}) {
-    EXPECT_EQ(fileBytes(outs[0] / file), fileBytes(outs[1] / file)) << file;
+  const std::vector<std::string> environments[] = {{},
+                                                   {},
+                                                   {"DEMO_CPU_LEVEL=plain"},
+                                                   {"DEMO_CPU_LEVEL=sse2"},
+                                                   {"DEMO_CPU_LEVEL=avx2"},
+                                                   {"DEMO_CPU_LEVEL=avx512"}};
+  std::vector<fs::path> outs;
+  for (const auto& environment : environments) {
+    outs.push_back(show.path / ("capture" + std::to_string(outs.size())));
+    ASSERT_EQ(runDemo(show, {"--capture", outs.back().string()}, {}, environment).status, 0) << outs.size();
   }
   const std::set<uint32_t> ticks = frameTicksIn(outs[0] / "frames");
   EXPECT_EQ(ticks.size(), 111u);
-  EXPECT_EQ(frameTicksIn(outs[1] / "frames"), ticks);
-  for (const auto& entry : fs::directory_iterator(outs[0] / "frames")) {
-    EXPECT_EQ(fileBytes(entry.path()), fileBytes(outs[1] / "frames" / entry.path().filename())) << entry.path();
+  for (size_t run = 1; run < outs.size(); ++run) {
+    const std::string label = environments[run].empty() ? "again" : environments[run][0];
+    for (const char* file : {"timeline.tsv", "audio.wav"}) {
+      EXPECT_EQ(fileBytes(outs[0] / file), fileBytes(outs[run] / file)) << label << ", " << file;
+    }
+    EXPECT_EQ(frameTicksIn(outs[run] / "frames"), ticks) << label;
+    for (const auto& entry : fs::directory_iterator(outs[0] / "frames")) {
+      EXPECT_EQ(fileBytes(entry.path()), fileBytes(outs[run] / "frames" / entry.path().filename()))
+          << label << ", " << entry.path();
+    }
   }
 }
 
@@ -593,6 +552,7 @@ TEST(Capture, VideoHoldsTheFramesChosenScaledAndTheirAudio) {
 struct UsageCase {
   std::vector<std::string> arguments;
   const char* message;  // part of what standard error says
+  std::vector<std::string> environment = {};
 };
 
 TEST(Capture, OptionErrorsAreUsageErrors) {
@@ -610,15 +570,18 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
       {{"--first", "3"}, "--first requires --capture"},
       {{"--capture", out, "--scale", "2"}, "--scale requires --video"},
       {{"--capture", out, "--bench"}, "excludes"},
-      {{"--depth", "16"}, "--depth and --rate need --capture or --bench"},
       {{"--capture", ""}, "--capture needs a directory"},
       // The video would overwrite the capture's own files, or they it.
       {{"--capture", out, "--video", out + "/timeline.tsv"}, "is one of the capture's own files"},
       {{"--capture", out, "--video", out + "/./frames/../audio.wav"}, "is one of the capture's own files"},
       {{"--capture", out + "/", "--video", out + "/frames/show.mp4"}, "is one of the capture's own files"},
+      {{"--capture", out}, "DEMO_CPU_LEVEL: unknown level 'avx3' (plain, sse2, avx2 or avx512)\n",
+       {"DEMO_CPU_LEVEL=avx3"}},
+      {{"--bench"}, "DEMO_CPU_LEVEL: unknown level 'AVX2'", {"DEMO_CPU_LEVEL=AVX2"}},
+      {{"--bench"}, "DEMO_CPU_LEVEL: unknown level ''", {"DEMO_CPU_LEVEL="}},
   };
   for (const UsageCase& c : cases) {
-    const ChildRun run = runDemo(show, c.arguments);
+    const ChildRun run = runDemo(show, c.arguments, {}, c.environment);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
@@ -691,14 +654,14 @@ TEST(Capture, FailuresBeforeRenderingLeaveNothingBehind) {
   };
   const auto fifo = [](const fs::path& path) { mkfifo(path.c_str(), 0600); };
   const EarlyFailure cases[] = {
-      {"missing song", replaced("vexortrk.xm", [](const fs::path&) {}), {}, {}, 255,
+      {"missing song", replaced(songFileName, [](const fs::path&) {}), {}, {}, 255,
        "Loading music\nMIDAS error: Module file not found\n"},
-      {"corrupt song", replaced("vexortrk.xm", [](const fs::path& path) { std::ofstream(path) << "no module"; }), {},
+      {"corrupt song", replaced(songFileName, [](const fs::path& path) { std::ofstream(path) << "no module"; }), {},
        {}, 255, "Loading music\nMIDAS error: File is not a module\n"},
-      {"song as a FIFO", replaced("vexortrk.xm", fifo), {}, {}, 255,
+      {"song as a FIFO", replaced(songFileName, fifo), {}, {}, 255,
        "Loading music\nMIDAS error: Unable to read module file (not a regular file)\n"},
       {"a terabyte of song",
-       replaced("vexortrk.xm",
+       replaced(songFileName,
                 [](const fs::path& path) {
                   std::ofstream{path};
                   fs::resize_file(path, uint64_t{1} << 40);
@@ -716,14 +679,41 @@ TEST(Capture, FailuresBeforeRenderingLeaveNothingBehind) {
     c.spoil(show.path);
     std::vector<std::string> arguments = {"--capture", "new/capture"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const ChildRun run =
-        runProgram(demoPath(), show.path.string(), c.environment, {}, 60, arguments);
+    const ChildRun run = runProgram(demoPath(), show.path.string(), c.environment, {}, 60, arguments);
     ASSERT_FALSE(run.timedOut) << c.what;
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_TRUE(run.errors.ends_with(c.errorsEnd)) << c.what << ": " << run.errors;
     EXPECT_EQ(run.output, "") << c.what;
     EXPECT_FALSE(fs::exists(show.path / "new")) << c.what;
     EXPECT_FALSE(fs::exists(show.path / "show.mp4")) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --song plays the show to another module, wherever it lies: a 40-order
+// song runs the whole show (to the tick the order-39 row is first read), a
+// short one ends it as it wraps.
+TEST(Capture, TheUsersOwnSongPacesTheShow) {
+  const ShowDirectory show(shortSong(18, 2, 0), "own-song");
+  const fs::path whole = show.path / "whole.xm";
+  std::ofstream(whole, std::ios::binary).write(reinterpret_cast<const char*>(song40.data()),
+                                                static_cast<std::streamsize>(song40.size()));
+  const struct {
+    std::vector<std::string> song;
+    std::string summary;
+  } cases[] = {
+      {{"--song", whole.string()}, "capture: ticks 0..110 at 70 Hz"},
+      {{}, "capture: ticks 0.."},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--capture", (show.path / "capture").string()};
+    arguments.insert(arguments.end(), c.song.begin(), c.song.end());
+    const ChildRun run = runDemo(show, arguments);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(run.output.starts_with(c.summary)) << run.output;
   }
 }
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "control/capture.h"
 #include "control/lifecycle.h"
 #include "control/songclock.h"
 #include "control/timeline.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "tests/support/child.h"
 
@@ -20,12 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 MachineConfig testMachine(MachineClock clock) {
-  MachineConfig config;
-  config.display = DisplayBackend::memory;
+  MachineConfig config = offlineMachineConfig(32, 70);
   config.clock = clock;
-  config.keyboardInput = -1;
-  config.typedKeys = "0";
-  config.soundAnswered = true;
   config.console = ConsoleOutput::none;
   return config;
 }
@@ -104,6 +102,53 @@ TEST(Lifecycle, TheShowRunsThreeTimesInOneProcessTheSameEachTime) {
     EXPECT_EQ(runs[run].timeline, runs[0].timeline) << "run " << run;
     EXPECT_EQ(runs[run].frameHashes, runs[0].frameHashes) << "run " << run;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The song's place starts again with each play of the show.
+struct Loops {
+  uint32_t handle = 0;     // the song play seen last
+  uint32_t startTick = 0;  // the tick it started in
+  std::vector<Recording> plays;
+};
+
+SoundPlayStatus loopingSong(void* user, uint32_t tick) {
+  Loops& loops = *static_cast<Loops*>(user);
+  if (songPlayHandle != loops.handle) {
+    loops.handle = songPlayHandle;
+    loops.startTick = tick;
+    loops.plays.emplace_back();
+    if (loops.plays.size() == 4) keyboardRequestQuit();
+  }
+  return quickSong(nullptr, tick - loops.startTick);
+}
+
+bool recordPlay(void* user, uint32_t tick, const DisplayMode& screen, const SoundPlayStatus& heard) {
+  Loops& loops = *static_cast<Loops*>(user);
+  return loops.plays.empty() || record(&loops.plays.back(), tick - loops.startTick, screen, heard);
+}
+
+// Looped, the show starts again from its first scene each time the song
+// ends it, the same show each time, until a quit request. (A play's first
+// tick is the one the play before ended in, reported with that one.)
+TEST(Lifecycle, LoopedTheShowPlaysAgainTheSameEachTime) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(fs::path(DEMO_BINARY_DIR) / "assets");
+  Loops loops;
+  MachineConfig config = testMachine(MachineClock::virtualTime);
+  config.hooks = MachineOfflineHooks{&loops, recordPlay, nullptr, loopingSong};
+  EXPECT_EQ(machineRun(config, [] { return runShow(playLooped); }), 0);
+  fs::current_path(previous);
+  ASSERT_GE(loops.plays.size(), 3u);
+  const Recording& first = loops.plays[0];
+  ASSERT_GT(first.frameHashes.size(), 39u * 8);
+  EXPECT_EQ(loops.plays[1].timeline, first.timeline.substr(first.timeline.find('\n') + 1));
+  EXPECT_EQ(loops.plays[1].frameHashes, std::vector<uint64_t>(first.frameHashes.begin() + 1, first.frameHashes.end()));
+  EXPECT_EQ(loops.plays[2].timeline, loops.plays[1].timeline);
+  EXPECT_EQ(loops.plays[2].frameHashes, loops.plays[1].frameHashes);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "control/credits.h"
 #include "control/lifecycle.h"
+#include "pack/assetlist.h"
+#include "pack/credits.h"
 #include "platform/machine.h"
 #include "tests/support/child.h"
 #include "tests/support/showdirectory.h"
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using showdirectory::pictureNames;
 using showdirectory::ShowDirectory;
 using showdirectory::shortSong;
 
@@ -49,12 +49,8 @@ const std::string soundStart = "Initializing MIDAS Digital Audio System\nLoading
 
 std::string pictureLines() {
   std::string lines;
-  for (const char* name : pictureNames) {
-    const int bytes = std::string(name) == "rumo.raw" || std::string(name) == "tolbek.raw" ? 192000
-                      : std::string(name) == "612x200"                                   ? 367200
-                      : std::string(name) == "120x600"                                   ? 216000
-                                                                                         : 196608;
-    lines += "loading '" + std::string(name) + "' (" + std::to_string(bytes) + " bytes)..done\n";
+  for (const PictureFile& picture : pictureFiles) {
+    lines += "loading '" + std::string(picture.name) + "' (" + std::to_string(picture.loadBytes) + " bytes)..done\n";
   }
   return lines;
 }
@@ -283,6 +279,39 @@ TEST(Program, WithoutADisplayItSaysSoBeforeThePrompt) {
   EXPECT_EQ(run.status, 255);
   EXPECT_TRUE(run.output.starts_with("Error: no display can be opened (")) << run.output;
   EXPECT_EQ(run.output.find("[Zizurove Dudida]"), std::string::npos) << run.output;
+}
+
+// Answers given in advance: no question asked, no key needed, the same
+// transcript without the set-up screen's line.
+TEST(Program, OptionsAnswerTheStartUpQuestions) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const ChildRun run =
+      runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
+                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, {}, 120, {"--depth", "24", "--sound", "none"});
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, dialog(24) + soundStart + pictureLines() + "[Zizurove Dudida] closing down.\n" + credits());
+}
+
+TEST(Program, BadOptionValuesAreUsageErrors) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"--depth", "15"}, "--depth must be 32, 24 or 16"},
+      {{"--mix-rate", "44000"}, "--mix-rate must be 11025, 22050, 32000, 44100 or 48000"},
+      {{"--sound", ""}, "--sound needs"},
+      {{"--rate", "0"}, "--rate must be from 1 to 1000"},
+      {{"--bench", "--loop"}, "--loop cannot go with --capture or --bench"},
+      {{"--bench", "--sound", "none"}, "--sound cannot go with"},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run =
+        runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, {}, 60, c.arguments);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "control/capture.h"
 #include "control/lifecycle.h"
 #include "control/songclock.h"
 #include "control/timeline.h"
@@ -60,12 +61,7 @@ struct TimelineFixture : ::testing::Test {
   void TearDown() override { std::filesystem::current_path(previousDirectory); }
 
   TimelineOutcome run(Script& scripted) {
-    MachineConfig config;
-    config.display = DisplayBackend::memory;
-    config.clock = MachineClock::virtualTime;
-    config.keyboardInput = -1;
-    config.typedKeys = "0";
-    config.soundAnswered = true;
+    MachineConfig config = offlineMachineConfig(32, 70);
     config.console = ConsoleOutput::none;
     config.hooks = MachineOfflineHooks{&scripted, scriptTickEnds, nullptr, scriptStatusAt};
     TimelineOutcome outcome{};

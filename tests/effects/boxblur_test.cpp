@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "effects/boxblur.h"
+#include "tests/support/cpulevels.h"
 #include "video/framebuffer.h"
 
 namespace {
@@ -90,8 +91,10 @@ TEST(BoxBlur, WindowRunsFromOneScreenRowIntoTheNext) {
 
 // The fast path splits the row and divides by multiplying; it must agree with
 // the plain running sums for every radius it can take, on noise, on saturated
-// frames (the largest sums) and on short rows.
-TEST(BoxBlur, FastPathMatchesThePlainVersion) {
+// frames (the largest sums) and on short rows, at every vector level.
+class BoxBlurFastPath : public AtCpuLevel<> {};
+
+TEST_P(BoxBlurFastPath, MatchesThePlainVersion) {
   const auto noise = randomPixels(framePixels, 11);
   const std::vector<uint32_t> white(framePixels, 0x00FFFFFF);
   std::vector<uint32_t> expected(framePixels), actual(framePixels);
@@ -112,5 +115,7 @@ TEST(BoxBlur, FastPathMatchesThePlainVersion) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, BoxBlurFastPath, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace

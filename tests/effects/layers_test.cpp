@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "control/songclock.h"
 #include "effects/layers.h"
 #include "video/framebuffer.h"
 
@@ -34,7 +33,6 @@ void expectFrame(const FrameBuffer& actual, const std::function<uint32_t(int x, 
 
 struct LayersTest : ::testing::Test {
   void SetUp() override { frame->fill(behind); }
-  void TearDown() override { frameTicks = 0; }
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
 };
 
@@ -67,25 +65,22 @@ TEST_F(LayersTest, StripRowsFollowTheTicks) {
   const struct { uint32_t ticks; int firstRow; } cases[] = {{0, 0}, {1, 0}, {1100, 550}, {1101, 550}, {1200, 0}, {4294967295u, 2147483647 % 600}};
   for (const auto& c : cases) {
     for (int x0 : {0, 200}) {
-      frameTicks = c.ticks;
       frame->fill(behind);
-      drawStrip(*frame, strip, x0);
+      drawStrip(*frame, strip, x0, c.ticks);
       expectFrame(*frame, [&](int x, int y) {
         return x >= x0 && x < x0 + 120 ? strip[(c.firstRow + y) % 600 * 120 + x - x0] : behind;
       });
     }
   }
   // With 1,100 ticks screen row 50 wraps to strip row 0.
-  frameTicks = 1100;
-  drawStrip(*frame, strip, 0);
+  drawStrip(*frame, strip, 0, 1100);
   EXPECT_EQ((*frame)[49 * 320], strip[599 * 120]);
   EXPECT_EQ((*frame)[50 * 320], strip[0]);
 }
 
 TEST_F(LayersTest, StripZerosShowWhatIsBehind) {
   const Picture strip = numberedPicture(120, 600, 7);
-  frameTicks = 10;
-  drawStrip(*frame, strip, 200);
+  drawStrip(*frame, strip, 200, 10);
   expectFrame(*frame, [&](int x, int y) {
     if (x < 200) return behind;
     const uint32_t p = strip[(5 + y) % 600 * 120 + x - 200];

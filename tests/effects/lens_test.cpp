@@ -8,6 +8,7 @@
 #include <random>
 
 #include "effects/lens.h"
+#include "tests/support/cpulevels.h"
 #include "video/framebuffer.h"
 
 namespace {
@@ -159,8 +160,11 @@ TEST_F(LensTest, SourceTablesTruncateInDoubleAndClamp) {
 // version's bits: on noise and on a white frame (every channel at its clamp),
 // over the timeline's strengths and beyond, at centres across the frame and
 // on its edges. Each case starts from the same frame: the lens brightens, so
-// a frame lensed again and again would soon be white everywhere.
-TEST_F(LensTest, FastLensMatchesThePlainVersion) {
+// a frame lensed again and again would soon be white everywhere. At every
+// vector level.
+class FastLens : public AtCpuLevel<LensTest> {};
+
+TEST_P(FastLens, MatchesThePlainVersion) {
   const float strengths[] = {-1.5f, -0.01f, 0.0f, 0.02f, 0.05f, 0.1f, 0.18f, 0.25f, 0.5f, 0.6f, 0.75f, 0.99f, 1.0f, 1.7f};
   const float centres[][2] = {{0, 0}, {260, 120}, {66, 86}, {160.3f, 180.9f}, {319.99f, 239.99f}, {0, 239}};
   Lens reference;
@@ -180,5 +184,7 @@ TEST_F(LensTest, FastLensMatchesThePlainVersion) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, FastLens, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace

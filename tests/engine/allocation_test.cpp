@@ -33,7 +33,7 @@ TEST(EngineDeathTest, AllocationFailureEndsTheProgram) {
       {"negative count", [] { Mesh mesh; meshCreate(mesh, -1, 1); }},
   };
   for (const Case& c : cases) {
-    // fatalError prints on standard output; the death test reads standard error.
+    // The fatal exit prints on standard output; the death test reads standard error.
     EXPECT_EXIT(
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);

@@ -63,4 +63,19 @@ TEST_F(TablesTest, LineFilterBuiltWithWidthFive) {
   EXPECT_EQ(lineFilterTable[191], 0);
 }
 
+// A second engineInit frees the first one's tables (the leak checker, on in
+// the test build, would see them) and builds them again; engineShutdown leaves
+// every table name null, as at program start.
+TEST(EngineTables, InitAgainStartsAfreshAndShutdownLeavesNothing) {
+  engineInit();
+  engineInit();
+  EXPECT_EQ((*blendAdd)[200 * 256 + 100], 255);
+  EXPECT_EQ(lineFilterTable[64], 134);
+  engineShutdown();
+  for (const BlendTable* table : {blendMultiply, blendAdd, blendScreen, blendFirst, blendSecond}) {
+    EXPECT_EQ(table, nullptr);
+  }
+  EXPECT_EQ(lineFilterTable, nullptr);
+}
+
 }  // namespace

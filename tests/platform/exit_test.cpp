@@ -34,6 +34,22 @@ TEST(MachineExit, RunsEachHookOnceLastAddedFirstThenExits) {
   EXPECT_EQ(run.status, 7);
 }
 
+void fatalHookX() { consolePrintf("X "); }
+void fatalHookY() { consolePrintf("Y "); }
+
+// The fatal hooks come before the message, the exit hooks after it.
+TEST(MachineExit, FatalExitRunsItsHooksThenTheMessageThenTheExitHooks) {
+  const ChildRun run = runInChild("", [] {
+    machineAddExitHook(hookA);
+    machineAddFatalHook(fatalHookX);
+    machineAddFatalHook(fatalHookY);
+    machineAddFatalHook(fatalHookX);
+    machineFatalExit("out of memory");
+  });
+  EXPECT_EQ(run.output, "Y X Error: out of memory\nA ");
+  EXPECT_EQ(run.status, 255);
+}
+
 struct WayOut {
   const char* name;
   std::function<void()> end;

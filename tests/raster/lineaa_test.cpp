@@ -10,6 +10,7 @@
 
 #include "raster/lineaa.h"
 #include "rasterfixtures.h"
+#include "tests/support/cpulevels.h"
 
 namespace {
 
@@ -219,8 +220,10 @@ std::vector<LineEnds> linesEverywhere() {
 
 // The dispatched walk must give the plain walk's bits, line after line over a
 // frame of noise (top bytes set), with the Gaussian filter and with weights
-// at random.
-TEST(LineAA, MatchesThePlainWalk) {
+// at random, at every vector level.
+class LineAAFastPath : public AtCpuLevel<> {};
+
+TEST_P(LineAAFastPath, MatchesThePlainWalk) {
   std::mt19937 random(5);
   std::vector<int32_t> randomWeights(256);
   for (int32_t& weight : randomWeights) weight = static_cast<int32_t>(random() % 256);
@@ -242,5 +245,7 @@ TEST(LineAA, MatchesThePlainWalk) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, LineAAFastPath, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace

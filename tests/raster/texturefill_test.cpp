@@ -14,6 +14,7 @@
 
 #include "raster/texturefill.h"
 #include "tests/engine/enginetest.h"
+#include "tests/support/cpulevels.h"
 #include "raster/trianglewalk.h"
 #include "rasterfixtures.h"
 
@@ -437,10 +438,10 @@ Inputs noiseInputs(std::mt19937& random, uint32_t largest) {
 // beyond the picture, corners at either side of the limit of the 32-bit walk
 // (2^18), far off the screen, flat ones, and ones whose lower edges cross or
 // meet. Each is drawn by each filler with a lopsided table and with the
-// engine's saturating add table.
-class FastFillers : public EngineTest {};
+// engine's saturating add table. At every vector level.
+class FastFillers : public AtCpuLevel<EngineTest> {};
 
-TEST_F(FastFillers, MatchThePlainWalk) {
+TEST_P(FastFillers, MatchThePlainWalk) {
   std::mt19937 random(12345);
   const Inputs in = noiseInputs(random, 0xFFFFFFFF);
   const auto between = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
@@ -577,8 +578,10 @@ TEST_F(FastFillers, MatchThePlainWalk) {
 }
 
 // The vector spans against the plain ones, bit for bit, over the whole 32-bit
-// range of their attributes.
-TEST(TexturedSpan, VectorSpansMatchThePlainOnes) {
+// range of their attributes, at every vector level.
+class VectorSpans : public AtCpuLevel<> {};
+
+TEST_P(VectorSpans, MatchThePlainOnes) {
   std::mt19937 random(12345);
   const Inputs in = noiseInputs(random, 0x00FFFFFF);
   const auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
@@ -601,5 +604,8 @@ TEST(TexturedSpan, VectorSpansMatchThePlainOnes) {
     ASSERT_TRUE(*fast == *plain) << "span " << n;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, FastFillers, vectorCpuLevels(), cpuLevelTestName);
+INSTANTIATE_TEST_SUITE_P(CpuLevels, VectorSpans, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace

@@ -11,13 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "pack/assetlist.h"
 #include "tools/xmwriter.h"
 
 namespace showdirectory {
-
-inline const char* const pictureNames[] = {"612x200",  "120x600",      "envmap1.raw", "texture.raw", "lens.raw",
-                                           "brun.raw", "firetwir.raw", "streg.raw",   "v.raw",       "ve.raw",
-                                           "vex.raw",  "vexo.raw",     "vexor.raw",   "rumo.raw",    "tolbek.raw"};
 
 // A song of `orders` order positions, each a pattern of `rows` rows at
 // 20 ms a row (speed 2 at 250 BPM: 960 frames a row at 48 kHz), so a whole
@@ -52,10 +49,10 @@ struct ShowDirectory {
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + name);
     fs::remove_all(path);
     fs::create_directories(path);
-    for (const char* picture : pictureNames) {
-      fs::copy_file(fs::path(DEMO_BINARY_DIR) / "assets" / picture, path / picture);
+    for (const PictureFile& picture : pictureFiles) {
+      fs::copy_file(fs::path(DEMO_BINARY_DIR) / "assets" / picture.name, path / picture.name);
     }
-    std::ofstream(path / "vexortrk.xm", std::ios::binary)
+    std::ofstream(path / songFileName, std::ios::binary)
         .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
   }
   ~ShowDirectory() { std::filesystem::remove_all(path); }

@@ -14,7 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "control/credits.h"
+#include "pack/assetlist.h"
+#include "pack/credits.h"
 #include "tools/assetpack.h"
 
 namespace {
@@ -84,27 +85,31 @@ double largestRowStep(const Picture& picture) {
   return largest;
 }
 
+// What the tests know of each file beyond the pack's list: the picture's
+// shape and its cast.
 struct FileCase {
   const char* name;
-  size_t bytes;
   int width;
   int height;
-  bool blueFirst;
   bool redWarmer;  // the picture's reds outweigh its blues (sunset, fire, wood...)
 };
 
 const FileCase files[] = {
-    {"612x200", 367200, 612, 200, false, true},     {"120x600", 216000, 120, 600, false, false},
-    {"envmap1.raw", 196608, 256, 256, true, false}, {"texture.raw", 196608, 256, 256, true, false},
-    {"lens.raw", 196608, 256, 256, true, false},    {"brun.raw", 196608, 256, 256, true, true},
-    {"firetwir.raw", 196608, 256, 256, true, true}, {"streg.raw", 192000, 320, 200, true, true},
-    {"v.raw", 192000, 320, 200, true, false},       {"ve.raw", 192000, 320, 200, true, false},
-    {"vex.raw", 192000, 320, 200, true, false},     {"vexo.raw", 192000, 320, 200, true, false},
-    {"vexor.raw", 192000, 320, 200, true, false},   {"rumo.raw", 192000, 320, 200, false, true},
-    {"tolbek.raw", 192000, 320, 200, false, false},
+    {"612x200", 612, 200, true},     {"120x600", 120, 600, false},   {"envmap1.raw", 256, 256, false},
+    {"texture.raw", 256, 256, false}, {"lens.raw", 256, 256, false},  {"brun.raw", 256, 256, true},
+    {"firetwir.raw", 256, 256, true}, {"streg.raw", 320, 200, true},  {"v.raw", 320, 200, false},
+    {"ve.raw", 320, 200, false},      {"vex.raw", 320, 200, false},   {"vexo.raw", 320, 200, false},
+    {"vexor.raw", 320, 200, false},   {"rumo.raw", 320, 200, true},   {"tolbek.raw", 320, 200, false},
 };
 
-Picture load(const FileCase& c, const std::vector<uint8_t>& bytes) { return decode(bytes, c.width, c.height, c.blueFirst); }
+const PictureFile& listed(const std::string& name) {
+  return *std::find_if(std::begin(pictureFiles), std::end(pictureFiles),
+                       [&](const PictureFile& f) { return name == f.name; });
+}
+
+Picture load(const FileCase& c, const std::vector<uint8_t>& bytes) {
+  return decode(bytes, c.width, c.height, listed(c.name).blueFirst);
+}
 
 const FileCase& fileCase(const std::string& name) {
   return *std::find_if(std::begin(files), std::end(files), [&](const FileCase& c) { return name == c.name; });
@@ -116,7 +121,7 @@ TEST_F(PackTest, EveryBuildWritesTheSameBytes) {
   std::string failed;
   ASSERT_TRUE(writeAssetPack(again.string(), failed)) << failed;
   std::vector<std::string> names = {songFileName};
-  for (const FileCase& c : files) names.push_back(c.name);
+  for (const PictureFile& picture : pictureFiles) names.push_back(picture.name);
   for (const std::string& name : names) {
     EXPECT_EQ(file(name), readFile(again / name)) << name;
     // The pack `make` wrote with the generator program.
@@ -125,9 +130,13 @@ TEST_F(PackTest, EveryBuildWritesTheSameBytes) {
 }
 
 TEST_F(PackTest, FilesHaveTheirSizesAndChannelOrders) {
-  for (const FileCase& c : files) {
+  ASSERT_EQ(std::size(files), std::size(pictureFiles));
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const FileCase& c = files[i];
+    ASSERT_STREQ(c.name, pictureFiles[i].name);
     const std::vector<uint8_t> bytes = file(c.name);
-    ASSERT_EQ(bytes.size(), c.bytes) << c.name;
+    ASSERT_EQ(bytes.size(), size_t(c.width) * c.height * 3) << c.name;
+    ASSERT_EQ(bytes.size(), size_t(pictureFiles[i].fileBytes)) << c.name;
     // Read in the file's own order, the picture's warm or cool cast comes out
     // right; a swapped order would turn it round.
     const Picture picture = load(c, bytes);

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/cpulevels.h"
 #include "video/present.h"
 
 namespace {
@@ -113,8 +114,10 @@ TEST_F(PresentFixture, Depth16PacksTruncated565Words) {
 // The vector packings against the plain ones, byte for byte, for random
 // pixels and every count up to a few steps (so every length of the plain
 // tail), each written at every offset within 16 bytes; none writes past
-// count * bytes per pixel.
-TEST(PackPixels, VectorPackingsMatchThePlainOnes) {
+// count * bytes per pixel. At every vector level.
+class VectorPackings : public AtCpuLevel<> {};
+
+TEST_P(VectorPackings, MatchThePlainOnes) {
   using Pack = void (*)(int, const uint32_t*, uint8_t*);
   struct Case {
     const char* name;
@@ -149,5 +152,7 @@ TEST_F(PresentFixture, UnknownDepthWritesNothing) {
     EXPECT_TRUE(untouchedFrom(0)) << "depth " << int(depth);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CpuLevels, VectorPackings, vectorCpuLevels(), cpuLevelTestName);
 
 }  // namespace

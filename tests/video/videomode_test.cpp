@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/dpmi.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/videobios.h"
 #include "tests/support/child.h"
 #include "video/present.h"
@@ -44,10 +47,7 @@ void installMachine(const VideoBoard& board) {
   dpmiReset();
   videoBiosInstall(board);
   displaySelectBackend(DisplayBackend::memory);
-  frameBufferLinear = 0;
-  videoDepth = 32;
-  videoMode = 0;
-  videoMemory = nullptr;
+  videoReset();
 }
 
 struct SearchCase {
@@ -147,6 +147,34 @@ TEST(VideoModeMapping, MapsTheWholeVideoMemoryUntilReleased) {
   EXPECT_EQ(frameBufferLinear, 0u);
 }
 
+// Every name of the video output's state back to its start value, the frame
+// freed (the leak checker, on in the test build, would see it).
+TEST(VideoReset, PutsTheWholeStateBackAsAtProgramStart) {
+  videoDepth = 16;
+  videoMode = 0x122;
+  uint8_t screen[4];
+  videoMemory = screen;
+  videoBuffer = new FrameBuffer;
+  controllerBlock = DosBlock{0x100, 0x1000, 0x10000};
+  modeBlock = DosBlock{0x108, 0x1020, 0x10200};
+  realModeRegs.eax = 0x4F02;
+  realModeRegs.ss = 7;
+  frameBufferLinear = 0x100000;
+  videoReset();
+  EXPECT_EQ(videoDepth, 32);
+  EXPECT_EQ(videoMode, 0);
+  EXPECT_EQ(videoMemory, nullptr);
+  EXPECT_EQ(videoBuffer, nullptr);
+  for (const DosBlock* block : {&controllerBlock, &modeBlock}) {
+    EXPECT_EQ(block->selector, 0);
+    EXPECT_EQ(block->segment, 0);
+    EXPECT_EQ(block->linear, 0u);
+  }
+  const RealModeCallStructure cleared{};
+  EXPECT_EQ(std::memcmp(&realModeRegs, &cleared, sizeof cleared), 0);
+  EXPECT_EQ(frameBufferLinear, 0u);
+}
+
 // videoSetup in a child process, then a line with the state it left.
 ChildRun runSetup(const VideoBoard& board, const std::string& keys) {
   return runInChild(keys, [&] {
@@ -196,6 +224,31 @@ TEST(VideoSetup, QuitRequestAtThePromptEndsTheProgram) {
   });
   EXPECT_EQ(run.output, dialog + "[Zizurove Dudida] closing down.\nError: interrupted before a video mode was chosen\n");
   EXPECT_EQ(run.status, 255);
+}
+
+// Once the set-up has begun, the machine's fatal exit (the engine's out of
+// memory) closes the video before its message, as fatalError does; the
+// plain exit (the sound kit's failure, Esc at the refresh prompt) leaves the
+// video as it is.
+TEST(VideoSetup, FatalExitAfterItClosesTheVideoFirst) {
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    std::string after;
+  } cases[] = {
+      {"fatal exit", [] { machineFatalExit("out of memory"); },
+       "[Zizurove Dudida] closing down.\nError: out of memory\n"},
+      {"plain exit", [] { machineExit(255); }, ""},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = runInChild("0", [&] {
+      installMachine(defaultVideoBoard());
+      videoSetup();
+      c.end();
+    });
+    EXPECT_EQ(run.output, dialog + "[Videomode 320x240 32bpp]\n" + c.after) << c.name;
+    EXPECT_EQ(run.status, 255) << c.name;
+  }
 }
 
 TEST(VideoStart, EntersTheModeAndBackToTextWithNoKeyLeft) {

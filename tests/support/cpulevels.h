@@ -1,0 +1,41 @@
+// Runs a fast-path comparison once per vector level, so that every variant is
+// compared with its plain twin on whatever machine the suite runs: the cap set
+// to the test's level for its length, and the level skipped where the
+// processor lacks it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/cpu.h"
+
+// The plain level is left out: there both sides of a comparison are the same code.
+inline auto vectorCpuLevels() { return ::testing::Values(CpuLevel::sse2, CpuLevel::avx2, CpuLevel::avx512); }
+
+inline std::string cpuLevelTestName(const ::testing::TestParamInfo<CpuLevel>& info) {
+  return cpuLevelName(info.param);
+}
+
+// So that a failure names its level. Every test that prints a CpuLevel
+// includes this header: one that printed it without this would be compiled
+// with gtest's byte dump, and the linker keeps only one of the two.
+inline void PrintTo(CpuLevel level, std::ostream* out) { *out << cpuLevelName(level); }
+
+// A test's fixture: Base, the one it needs besides the level, with the cap at
+// the test's level. Instantiate with
+// INSTANTIATE_TEST_SUITE_P(CpuLevels, Suite, vectorCpuLevels(), cpuLevelTestName).
+template <class Base = ::testing::Test>
+class AtCpuLevel : public Base, public ::testing::WithParamInterface<CpuLevel> {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    if (cpuProcessorLevel() < GetParam()) GTEST_SKIP() << "this processor has no " << cpuLevelName(GetParam());
+    cpuSetCap(GetParam());
+  }
+  void TearDown() override {
+    Base::TearDown();
+    cpuSetCap(CpuLevel::avx512);
+  }
+};
