@@ -36,9 +36,12 @@ std::string captureOptionsFault(const CaptureOptions& options);
 // timeline.tsv (the song's order and row at each tick), the frames chosen
 // (frames/NNNNNN.png, or options.videoFile) and audio.wav; prints a one-line
 // summary. The timedemo instead ends with "bench: N frames in S s, F frames/s,
-// R x real time". Returns the exit status: 0; 2 when the directory cannot be
-// written; 1 when writing or encoding fails on the way; 130 when interrupted
-// (Ctrl+C, SIGTERM), with what was captured till then complete; 255 when the
-// song cannot be loaded (a missing picture ends the program with 255 as the
-// show's start-up does).
+// R x real time". An earlier capture's files in the directory are removed
+// first. Returns the exit status: 0; 1 when the directory or a file cannot
+// be written, before or on the way (the failing file named), when encoding
+// fails, when no frame was captured, or when the summary cannot be written;
+// 130 when interrupted (Ctrl+C, SIGTERM), with what was captured till then
+// complete, a second interrupt giving the video up; 255 when the show's
+// start-up fails (the song, a picture). A run that fails before its first
+// tick leaves none of the files and folders it made.
 int runCapture(const CaptureOptions& options);

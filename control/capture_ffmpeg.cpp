@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +14,27 @@
 extern char** environ;
 
 namespace {
+
+// The children running, for ffmpegKillAll; 0 in a free slot. A child stays
+// here until it has ended, and leaves before it is reaped, so that its
+// number is never anyone else's while it is here.
+constexpr size_t mostChildren = 2;
+std::atomic<pid_t> children[mostChildren];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void remember(pid_t pid) {
+  for (std::atomic<pid_t>& slot : children) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, pid)) return;
+  }
+}
+
+void forget(pid_t pid) {
+  for (std::atomic<pid_t>& slot : children) {
+    pid_t mine = pid;
+    slot.compare_exchange_strong(mine, 0);
+  }
+}
 
 // The user's paths go to ffmpeg behind its file protocol: a name starting
 // with "-" or holding a ":" is then still a plain file name.
@@ -61,6 +83,7 @@ bool ffmpegStart(FfmpegRun& run, const std::vector<std::string>& arguments, std:
     return false;
   }
   run.input = ends[1];
+  remember(run.pid);
   return true;
 }
 
@@ -78,6 +101,10 @@ bool ffmpegWrite(FfmpegRun& run, const void* bytes, size_t count) {
 
 bool ffmpegFinish(FfmpegRun& run, std::string& error) {
   close(run.input);
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(run.pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  forget(run.pid);
   int status = 0;
   while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -86,6 +113,13 @@ bool ffmpegFinish(FfmpegRun& run, std::string& error) {
   error = WIFEXITED(status) ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status))
                             : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
   return false;
+}
+
+void ffmpegKillAll() {
+  for (std::atomic<pid_t>& slot : children) {
+    const pid_t pid = slot;
+    if (pid > 0) kill(pid, SIGKILL);
+  }
 }
 
 // The scale filter widens each pixel into a scale x scale block and converts

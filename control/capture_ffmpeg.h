@@ -27,6 +27,11 @@ bool ffmpegWrite(FfmpegRun& run, const void* bytes, size_t count);
 // unless it exited with status 0.
 bool ffmpegFinish(FfmpegRun& run, std::string& error);
 
+// Kills every ffmpeg started and not yet finished (their output is given
+// up), so that whoever writes to or waits for one goes on at once. Safe in a
+// signal handler.
+void ffmpegKillAll();
+
 // Raw RGB frames of width x height (3 bytes a pixel) from standard input at
 // `framesPerSecond` / `frameTicks` frames a second, scaled by `scale` with
 // nearest neighbour, encoded as H.264 (4:2:0, BT.709) into an MP4 at `path`,

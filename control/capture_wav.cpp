@@ -2,7 +2,6 @@
 #include "control/capture_wav.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -28,44 +27,39 @@ std::array<uint8_t, wavHeaderBytes> header(uint32_t dataBytes) {
   return h;
 }
 
-bool writeHeader(FILE* file, uint32_t dataBytes) {
-  const auto h = header(dataBytes);
-  return std::fwrite(h.data(), 1, h.size(), file) == h.size();
-}
+constexpr uint64_t mostDataBytes = UINT32_MAX - 36;
 
 }  // namespace
 
-bool wavOpen(WavFile& wav, const char* path, std::string& error) {
-  wav = WavFile{std::fopen(path, "wbe"), 0};
-  if (wav.file == nullptr || !writeHeader(wav.file, 0)) {
-    error = std::string("cannot write '") + path + "': " + std::strerror(errno);
-    if (wav.file != nullptr) std::fclose(wav.file);
-    wav.file = nullptr;
-    return false;
-  }
-  return true;
+bool wavOpen(WavFile& wav, const std::string& path, std::string& error) {
+  wav = WavFile{};
+  const auto h = header(0);
+  if (captureFileCreate(wav.file, path) && captureFileAppend(wav.file, h.data(), h.size())) return true;
+  error = captureFileError(wav.file);
+  captureFileClose(wav.file);
+  return false;
 }
 
-// The samples are little-endian in the file, as they are in memory here.
-void wavAppend(WavFile& wav, const int16_t* samples, size_t frames) {
-  std::fwrite(samples, wavFrameBytes, frames, wav.file);
+// The samples are little-endian in the file, as they are in memory here. The
+// samples go first: a run stopped between the two writes leaves a header
+// that counts fewer, never more.
+bool wavAppend(WavFile& wav, const int16_t* samples, size_t frames) {
+  if (wav.tooLong || (wav.frames + frames) * wavFrameBytes > mostDataBytes) {
+    wav.tooLong = true;
+    return false;
+  }
+  if (!captureFileAppend(wav.file, samples, frames * wavFrameBytes)) return false;
   wav.frames += frames;
+  const auto h = header(static_cast<uint32_t>(wav.frames * wavFrameBytes));
+  return captureFileWriteAt(wav.file, 0, h.data(), h.size());
 }
 
 bool wavClose(WavFile& wav, std::string& error) {
-  const uint64_t dataBytes = wav.frames * wavFrameBytes;
-  bool ok = dataBytes <= UINT32_MAX - 36;
-  if (!ok) {
-    error = "the audio is longer than a WAV file can hold";
-  } else if (std::fflush(wav.file) != 0 || std::fseek(wav.file, 0, SEEK_SET) != 0 ||
-             !writeHeader(wav.file, static_cast<uint32_t>(dataBytes)) || std::ferror(wav.file)) {
-    ok = false;
-    error = std::string("cannot write the audio: ") + std::strerror(errno);
+  const bool closed = captureFileClose(wav.file);
+  if (wav.tooLong) {
+    error = "'" + wav.file.path + "': the audio is longer than a WAV file can hold";
+    return false;
   }
-  if (std::fclose(wav.file) != 0 && ok) {
-    ok = false;
-    error = std::string("cannot write the audio: ") + std::strerror(errno);
-  }
-  wav.file = nullptr;
-  return ok;
+  if (!closed) error = captureFileError(wav.file);
+  return closed;
 }

@@ -42,7 +42,7 @@ void settleRefreshRate() {
 
 void startSound() {
   soundStartup();
-  if (!soundConfigure()) soundFatal();
+  if (!soundConfigure()) soundFatal(0);  // the user left the set-up screen
   settleRefreshRate();
   consolePrintf("Initializing MIDAS Digital Audio System\n");
   if (!soundInit()) soundFatal();

@@ -13,8 +13,9 @@
 // the pictures and objects, the show (`play`: the timeline, or what a
 // benchmark or a test puts in its place), then the shut-down that matches how
 // it ended. Returns the exit status (0); fatal paths end the program with 255
-// through the machine's exit. Whatever way it ends, everything it built is
-// freed, so it can run again in the same process.
+// through the machine's exit, and so does the set-up screen left, with 0.
+// Whatever way it ends, everything it built is freed, so it can run again in
+// the same process.
 int runShow(const std::function<TimelineOutcome(Show&)>& play = runTimeline);
 
 // Starts the show again from its first scene, as the start-up left it: the

@@ -1,14 +1,20 @@
 // Entry point of the demo: the command line, then the show, its capture or
 // its timedemo.
-#include <CLI/CLI.hpp>
+#include <fcntl.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "control/capture.h"
 #include "control/lifecycle.h"
+#include "platform/console.h"
 #include "platform/cpu.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "video/videomode.h"
 
@@ -16,6 +22,8 @@ namespace {
 
 const char* const programVersion = "1.0.0";
 constexpr int usageStatus = 2;
+constexpr int showFailedStatus = 255;
+constexpr int interruptedStatus = 130;
 
 constexpr int32_t mixingRates[] = {11025, 22050, 32000, 44100, 48000};
 
@@ -57,7 +65,9 @@ void addOptions(CLI::App& app, CommandLine& line) {
                  "32000, 44100 or 48000 (default 44100)")
       ->type_name("HZ");
   app.add_flag("--loop", line.loop, "Start the show again each time it ends, until Esc\nor the window closes");
-  app.add_option("--first", o.first, "First tick whose frame is written (default 0)")->type_name("N")->needs(capture);
+  app.add_option("--first", o.first, "First tick whose frame is written (default 0);\nif the show ends before it, no frame: status 1")
+      ->type_name("N")
+      ->needs(capture);
   app.add_option("--last", o.last, "Last tick captured (default: the show's end)")->type_name("M")->needs(capture);
   app.add_option("--every", o.every, "Write the frames of ticks N, N + K, N + 2K...\n(default 1)")
       ->type_name("K")
@@ -120,9 +130,31 @@ MachineConfig desktopMachine(const CLI::App& app, const CommandLine& line) {
   return config;
 }
 
+// A program started with standard input, output or error closed would hand
+// that number to the first file it opens, and its text would land in that
+// file: each one closed is opened on /dev/null before anything else.
+void openClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+}
+
+// The show on the desktop. Without a display it would ask for the depth and
+// set the sound up only to fail at the first frame: it is told at once.
+int runDesktop(const MachineConfig& config, TimelineOutcome (*play)(Show&)) {
+  std::string why;
+  if (!displayCanOpen(why)) {
+    consolePrintf("Error: %s\n", why.c_str());
+    return showFailedStatus;
+  }
+  const int status = machineRun(config, [&] { return runShow(play); });
+  return keyboardInterrupted() ? interruptedStatus : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   CLI::App app{
       "A real-time audiovisual demo: 320 x 240 software-rendered 3D objects, a lens, blur and picture\n"
       "layers, paced by a tracker song. Run it from the directory that holds the asset pack; it asks\n"
@@ -130,6 +162,11 @@ int main(int argc, char** argv) {
       "With --capture or --bench it runs without a window, sound or keys instead.",
       "demo"};
   app.set_version_flag("--version", std::string("demo ") + programVersion);
+  app.footer(
+      "Exit status: 0 the show ended, or the user ended it (Esc, the window closed);\n"
+      "130 interrupted (Ctrl+C, SIGTERM, a hang-up) at any stage; 255 the show failed\n"
+      "(song, picture, sound, video); 2 a wrong option; 1 the output of --capture or\n"
+      "--bench could not be written, or no frame was captured.");
   CommandLine line;
   addOptions(app, line);
   try {
@@ -146,6 +183,5 @@ int main(int argc, char** argv) {
     return usageStatus;
   }
   if (isOffline(line)) return runCapture(line.capture);
-  const auto play = line.loop ? playLooped : runTimeline;
-  return machineRun(desktopMachine(app, line), [&] { return runShow(play); });
+  return runDesktop(desktopMachine(app, line), line.loop ? playLooped : runTimeline);
 }

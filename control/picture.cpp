@@ -2,6 +2,7 @@
 #include "control/picture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -17,9 +18,25 @@ namespace {
 // A picture the show needs cannot be had: end the program before the show,
 // naming the file and the reason. The progress line is ended first so the
 // shut-down text starts on a line of its own.
-[[noreturn]] void pictureFailed(const char* what, const char* path, int error) {
+[[noreturn]] void pictureFailed(const char* what, const char* path, const char* reason) {
   consolePrintf("\n");
-  fatalError((std::string("cannot ") + what + " picture '" + path + "': " + std::strerror(error)).c_str());
+  fatalError((std::string("cannot ") + what + " picture '" + path + "': " + reason).c_str());
+}
+
+// Opened without blocking, as a FIFO would hold the open until some writer
+// came; only a regular file is a picture.
+int openPicture(const char* path) {
+  const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0) pictureFailed("open", path, std::strerror(errno));
+  struct stat status{};
+  const char* fault = fstat(file, &status) != 0   ? std::strerror(errno)
+                      : !S_ISREG(status.st_mode) ? "not a regular file"
+                                                 : nullptr;
+  if (fault != nullptr) {
+    close(file);
+    pictureFailed("open", path, fault);
+  }
+  return file;
 }
 
 // Reads up to count bytes of the file into bytes; a shorter file leaves the
@@ -43,11 +60,10 @@ Picture loadPicture(const char* path, int32_t byteCount, uint8_t bgrOrder) {
   consolePrintf("loading '%s' (%d bytes)..", path, byteCount);
   // Bytes the file does not have stay 0, and so do their pixels.
   std::vector<uint8_t> bytes(static_cast<size_t>(byteCount), 0);
-  const int file = open(path, O_RDONLY | O_CLOEXEC);
-  if (file < 0) pictureFailed("open", path, errno);
+  const int file = openPicture(path);
   const int readError = readUpTo(file, bytes.data(), bytes.size());
   close(file);
-  if (readError != 0) pictureFailed("read", path, readError);
+  if (readError != 0) pictureFailed("read", path, std::strerror(readError));
 
   Picture picture(bytes.size() / 3);
   for (size_t k = 0; k < picture.size(); ++k) {

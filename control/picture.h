@@ -13,6 +13,7 @@ using Picture = std::vector<uint32_t>;
 // bottom), then prints "done". Returns byteCount / 3 pixels. bgrOrder nonzero:
 // the file holds blue, green, red; zero: red, green, blue. A file shorter than
 // byteCount leaves the pixels it has no bytes for at 0; bytes past byteCount
-// are not read. A file that cannot be opened or read ends the program through
-// fatalError, naming the file and the reason. Requires byteCount >= 0.
+// are not read. A file that cannot be opened or read, or that is no regular
+// file (a FIFO, a device, a directory), ends the program through fatalError,
+// naming the file and the reason. Requires byteCount >= 0.
 Picture loadPicture(const char* path, int32_t byteCount, uint8_t bgrOrder);

@@ -5,8 +5,10 @@
 #include "platform/machine.h"
 #include "platform/soundkit.h"
 
-void soundFatal() {
-  consolePrintf("MIDAS error: %s\n", soundErrorText(soundLastError()));
+void soundFatal(int status) {
+  const std::string& reason = soundLastErrorReason();
+  consolePrintf("MIDAS error: %s%s%s%s\n", soundErrorText(soundLastError()), reason.empty() ? "" : " (",
+                reason.c_str(), reason.empty() ? "" : ")");
   soundClose();
-  machineExit(255);
+  machineExit(status);
 }

@@ -6,14 +6,22 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
+// A crash: the handler before ours (a sanitizer's, or the default) is
+// chained to.
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The other signals whose default action ends the program, but for the
+// keyboard's quit signals (SIGINT, SIGTERM, SIGHUP); real-time ones too.
+constexpr int endingSignals[] = {SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF,
+                                 SIGXCPU, SIGXFSZ, SIGSYS,  SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+// Plain colours, the screen cleared, the cursor home and shown.
+constexpr char plainScreen[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h";
 
 struct Terminal {
   int fd = -1;                      // the terminal in raw mode, -1 before
@@ -21,7 +29,9 @@ struct Terminal {
   termios raw{};                    // the raw mode, applied again on continue
   volatile sig_atomic_t active = 0; // raw mode is on now
   volatile sig_atomic_t resume = 0; // raw mode was on when a stop came
-  struct sigaction previousCrash[std::size(crashSignals)]{};
+  volatile sig_atomic_t styled = 0; // a styled page is on standard output
+  bool handlersInstalled = false;
+  struct sigaction previous[NSIG]{};  // what each signal we took over did before
 };
 Terminal terminal;
 
@@ -32,15 +42,17 @@ void applyRawMode() {
   terminal.active = 1;
 }
 
+// Returning from the handler of a fault repeats it, now with the previous
+// handler in place.
+bool isFault(int signal) { return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL; }
+
 // Restores the terminal, then lets whoever handled the signal before us (a
-// sanitizer, or the default: end with a core) handle it. A fault repeats when
-// the handler returns; a sent signal is sent again.
-void onCrash(int signal, siginfo_t* info, void*) {
+// sanitizer, or the default: end, with a core for some) handle it. A fault
+// repeats when the handler returns; any other signal is sent again.
+void onEndingSignal(int signal, siginfo_t* info, void*) {
   consoleRestoreMode();
-  for (size_t i = 0; i < std::size(crashSignals); ++i) {
-    if (crashSignals[i] == signal) sigaction(signal, &terminal.previousCrash[i], nullptr);
-  }
-  if (info->si_code <= 0) raise(signal);
+  sigaction(signal, &terminal.previous[signal], nullptr);
+  if (info->si_code <= 0 || !isFault(signal)) raise(signal);
 }
 
 // Ctrl+Z: leave the shell a sane terminal, then stop as usual.
@@ -57,13 +69,27 @@ void onContinue(int) {
   terminal.resume = 0;
 }
 
+// An ignored signal stays ignored. A crash's handler is chained to; other
+// signals are taken over only where nobody handles them, so that a
+// profiler's SIGPROF, say, still reaches the profiler.
+void takeOver(int signal, bool overHandlers) {
+  struct sigaction current {};
+  sigaction(signal, nullptr, &current);
+  const bool isDefault = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+  const bool isIgnored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+  if (isIgnored || (!isDefault && !overHandlers)) return;
+  struct sigaction action {};
+  action.sa_sigaction = onEndingSignal;
+  action.sa_flags = SA_SIGINFO;
+  sigaction(signal, &action, &terminal.previous[signal]);
+}
+
 void installHandlers() {
-  for (size_t i = 0; i < std::size(crashSignals); ++i) {
-    struct sigaction action {};
-    action.sa_sigaction = onCrash;
-    action.sa_flags = SA_SIGINFO;
-    sigaction(crashSignals[i], &action, &terminal.previousCrash[i]);
-  }
+  if (terminal.handlersInstalled) return;
+  terminal.handlersInstalled = true;
+  for (int signal : crashSignals) takeOver(signal, true);
+  for (int signal : endingSignals) takeOver(signal, false);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) takeOver(signal, false);
   std::signal(SIGTSTP, onStop);
   std::signal(SIGCONT, onContinue);
   std::atexit(consoleRestoreMode);
@@ -95,7 +121,21 @@ void consoleRawMode(int fd) {
   applyRawMode();
 }
 
+void consoleStyledScreen() {
+  installHandlers();
+  terminal.styled = 1;
+}
+
+void consolePlainScreen() {
+  terminal.styled = 0;
+  consolePrintf("%s", plainScreen);
+}
+
 void consoleRestoreMode() {
+  if (terminal.styled) {
+    [[maybe_unused]] const ssize_t ignored = write(STDOUT_FILENO, plainScreen, sizeof plainScreen - 1);
+    terminal.styled = 0;
+  }
   if (!terminal.active) return;
   tcsetattr(terminal.fd, TCSANOW, &terminal.saved);
   terminal.active = 0;

@@ -19,10 +19,22 @@ void consoleUseOutput(ConsoleOutput where);
 // echo; Ctrl+C and Ctrl+Z still raise their signals and output processing
 // stays on, so "\n" still returns the carriage. Does nothing when fd is not a
 // terminal. The mode found on the first call comes back on every way out:
-// normal end, exit(), Ctrl+C, SIGTERM, a crash signal; a stop (Ctrl+Z)
-// restores it and raw mode returns on continue.
+// normal end, exit(), Ctrl+C, SIGTERM, a crash, any other signal whose
+// default ends the program (SIGPIPE, SIGQUIT, SIGUSR1...; not SIGKILL, which
+// cannot be caught); a stop (Ctrl+Z) restores it and raw mode returns on
+// continue.
 void consoleRawMode(int fd);
 
-// Puts back the terminal mode that consoleRawMode found; safe to call from a
-// signal handler and when raw mode was never entered.
+// A full-screen page in colours, with the cursor hidden, is being drawn on
+// standard output: until consolePlainScreen, every way out that restores the
+// mode puts the screen right as consolePlainScreen does.
+void consoleStyledScreen();
+
+// Plain colours, a cleared screen and the cursor shown again, on standard
+// output; ends what consoleStyledScreen began.
+void consolePlainScreen();
+
+// Puts back the terminal mode that consoleRawMode found, and plain colours
+// and the cursor after consoleStyledScreen; safe to call from a signal
+// handler and when neither was entered.
 void consoleRestoreMode();

@@ -322,9 +322,11 @@ std::chrono::nanoseconds monitorPeriod() {
   return std::chrono::nanoseconds(1'000'000'000 / hertz);
 }
 
+std::string noDisplayText() { return std::string("no display can be opened (") + SDL_GetError() + ")"; }
+
 bool openWindow() {
   if (!startSdlVideo()) {
-    display.error = std::string("no display can be opened (") + SDL_GetError() + ")";
+    display.error = noDisplayText();
     return false;
   }
   display.sdlStarted = true;
@@ -461,6 +463,16 @@ int displayRefreshRateMilliHertz() {
   const int hertz = SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &current) == 0 ? current.refresh_rate : 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return hertz > 0 ? hertz * 1000 : 0;
+}
+
+bool displayCanOpen(std::string& error) {
+  if (display.backend == DisplayBackend::memory) return true;
+  if (!startSdlVideo()) {
+    error = noDisplayText();
+    return false;
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
 }
 
 bool displayOpen(const DisplayMode& mode) {

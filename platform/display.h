@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class DisplayBackend { window, memory };
@@ -62,6 +63,10 @@ DisplayArea displayScreenArea(int outputWidth, int outputHeight, int screenWidth
 // SDL reports no rate). SDL reports whole hertz, so this is a multiple of
 // 1,000.
 int displayRefreshRateMilliHertz();
+
+// Whether the window backend finds a display to open windows on (or the
+// driver SDL_VIDEODRIVER names); when not, why in `error`. Opens nothing.
+bool displayCanOpen(std::string& error);
 
 // Shows mode from now on (opening the window at the options' scale, resizable),
 // waiting for the host's answer when there is one. False when it cannot, and

@@ -44,7 +44,10 @@ Keyboard keyboard;
 
 std::atomic<int> quitSignals{0};
 std::atomic<bool> quitRequested{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+std::atomic<bool> interrupted{false};
+std::atomic<void (*)()> secondQuitHook{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<void (*)()>::is_always_lock_free);
 
 // Ends a waitForInput now; safe in a signal handler.
 void wakeReader() {
@@ -53,10 +56,16 @@ void wakeReader() {
 }
 
 // The first Ctrl+C, SIGTERM or hang-up asks the program to end; a second
-// Ctrl+C or SIGTERM ends it at once, with the terminal restored.
+// Ctrl+C or SIGTERM ends it at once, with the terminal restored, or goes to
+// the hook that takes it, and then a third does.
 void onQuitSignal(int signal) {
   quitRequested = true;
-  if (signal != SIGHUP && quitSignals.fetch_add(1) >= 1) {
+  interrupted = true;
+  const int seen = signal == SIGHUP ? 1 : quitSignals.fetch_add(1) + 1;
+  void (*const hook)() = secondQuitHook;
+  if (seen == 2 && hook != nullptr) {
+    hook();
+  } else if (seen >= 2) {
     consoleRestoreMode();
     std::signal(signal, SIG_DFL);
     raise(signal);
@@ -308,6 +317,10 @@ bool keyboardQuitRequested() {
   return quitRequested;
 }
 
+bool keyboardInterrupted() { return interrupted; }
+
+void keyboardOnSecondQuit(void (*hook)()) { secondQuitHook = hook; }
+
 void keyboardRequestQuit() {
   quitRequested = true;
   wakeReader();
@@ -325,6 +338,7 @@ void keyboardUseInput(int fd) {
   keyboard.sequenceLength = 0;
   keyboard.pendingScan = -1;
   quitRequested = false;
+  interrupted = false;
   quitSignals = 0;
   if (fd >= 0) consoleRawMode(fd);
 }

@@ -41,8 +41,18 @@ bool keyboardKeyWaiting();
 int keyboardReadKey();
 
 // Whether the window was closed, or Ctrl+C, SIGTERM or a hang-up was seen.
-// A second Ctrl+C or SIGTERM ends the program at once (terminal restored).
+// A second Ctrl+C or SIGTERM ends the program at once (terminal restored),
+// unless keyboardOnSecondQuit takes it.
 bool keyboardQuitRequested();
+
+// Whether the quit request came from Ctrl+C, SIGTERM or a hang-up (the
+// program was interrupted) rather than from the window.
+bool keyboardInterrupted();
+
+// Hands the second Ctrl+C or SIGTERM to `hook` instead of ending the program
+// at once; a third then ends it. The hook runs in the signal handler: it may
+// only do what is safe there. null: none.
+void keyboardOnSecondQuit(void (*hook)());
 
 // Records a quit request (the window's close button) and wakes whatever
 // waits for a key or a tick.
@@ -55,5 +65,5 @@ bool keyboardStoreKey(uint8_t ascii, uint8_t scan);
 
 // Takes the terminal's bytes from fd from now on (standard input by default;
 // -1 for none) and empties the buffer, the end-of-input state and the quit
-// request.
+// request (and whether it was an interruption).
 void keyboardUseInput(int fd);

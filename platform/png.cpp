@@ -55,8 +55,12 @@ bool writeWhole(const char* path, const std::vector<uint8_t>& bytes, PngTarget t
   }
   const int writeError = done == bytes.size() ? 0 : errno;
   const bool closed = close(file) == 0;
-  if (writeError != 0) errno = writeError;
-  return writeError == 0 && closed;
+  if (writeError == 0 && closed) return true;
+  // A picture cut short is no picture: it goes.
+  const int failure = writeError != 0 ? writeError : errno;
+  unlink(path);
+  errno = failure;
+  return false;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ enum class PngTarget {
 // Writes width x height pixels of 3 bytes (red, green, blue), rows top to
 // bottom, as an 8-bit RGB PNG at path: deflate at its fastest level on rows
 // filtered by their left neighbour, no other chunks (no time stamp), so the
-// same pixels always give the same file. False with the reason in `error`.
+// same pixels always give the same file. False with the reason in `error`;
+// a file that could not be written completely is removed.
 bool pngWriteRgb(PngEncoder& encoder, const char* path, const uint8_t* rgb, int width, int height, PngTarget target,
                  std::string& error);

@@ -24,6 +24,7 @@ namespace {
 struct Kit {
   SoundSetup setup = soundDefaultSetup();
   int lastError = soundOk;
+  std::string lastReason;  // what lastError's text leaves out, if anything
   bool initialized = false;             // between soundInit and soundClose
   std::vector<SoundModule*> modules;    // loaded and not yet freed
   SoundModule* playing = nullptr;
@@ -49,13 +50,14 @@ constexpr std::array<const char*, soundErrorCount> errorTexts{
     "Unable to start a sound thread",
 };
 
-bool fail(SoundError error) {
+bool fail(SoundError error, const std::string& reason = "") {
   kit.lastError = error;
+  kit.lastReason = reason;
   return false;
 }
 
 uint32_t failPlay(SoundError error) {
-  kit.lastError = error;
+  fail(error);
   return 0;
 }
 
@@ -102,11 +104,12 @@ SoundSetup soundCurrentSetup() { return kit.setup; }
 bool soundStartup() {
   kit.setup = soundDefaultSetup();
   kit.lastError = soundOk;
+  kit.lastReason.clear();
   return true;
 }
 
 bool soundConfigure() {
-  kit.lastError = soundOk;
+  fail(soundOk);
   if (machineConfig().soundAnswered) {
     kit.setup = machineConfig().sound;
     return true;
@@ -131,9 +134,10 @@ bool soundInit() {
 
 SoundModule* soundLoadModule(const char* fileName) {
   SoundError error = soundOk;
-  Song* song = songLoad(modulePath(fileName), error);
+  std::string reason;
+  Song* song = songLoad(modulePath(fileName), error, reason);
   if (song == nullptr) {
-    fail(error);
+    fail(error, reason);
     return nullptr;
   }
   SoundModule* module = new (std::nothrow) SoundModule{song};
@@ -211,7 +215,8 @@ bool soundClose() {
 
 double soundSongSecondsTo(const char* fileName, uint32_t position) {
   SoundError error = soundOk;
-  Song* song = songLoad(modulePath(fileName), error);
+  std::string reason;
+  Song* song = songLoad(modulePath(fileName), error, reason);
   if (song == nullptr) return 0;
   const double seconds = songSecondsTo(*song, position);
   songClose(song);
@@ -219,6 +224,8 @@ double soundSongSecondsTo(const char* fileName, uint32_t position) {
 }
 
 int soundLastError() { return kit.lastError; }
+
+const std::string& soundLastErrorReason() { return kit.lastReason; }
 
 const char* soundErrorText(int code) {
   return code >= 0 && code < soundErrorCount ? errorTexts[static_cast<size_t>(code)] : "Unknown error";

@@ -105,6 +105,11 @@ bool soundClose();
 
 int soundLastError();
 
+// A kit extension: what the last error's text leaves out, where it is known
+// (why a module file could not be read: "not a regular file", the system's
+// reason); empty otherwise.
+const std::string& soundLastErrorReason();
+
 // A kit extension for progress reports: how long the song in fileName plays
 // from its start until order position `position` (its whole length when it
 // has none), in seconds; 0 when the file cannot be loaded. Needs no

@@ -140,13 +140,17 @@ std::string setupScreenSummary(const SetupScreen& screen) {
 // line. End of input or a quit request leaves the screen as Esc does.
 SetupOutcome setupScreenRun(SetupScreen& screen) {
   const bool terminal = isatty(STDOUT_FILENO) != 0;
-  if (!terminal) consolePrintf("%s", setupScreenSummary(screen).c_str());
+  if (terminal) {
+    consoleStyledScreen();
+  } else {
+    consolePrintf("%s", setupScreenSummary(screen).c_str());
+  }
   SetupOutcome outcome = SetupOutcome::open;
   while (outcome == SetupOutcome::open) {
     if (terminal) consolePrintf("%s", setupScreenDraw(screen).c_str());
     const int key = keyboardReadKey();
     outcome = key == keyEndOfInput ? SetupOutcome::left : setupScreenKey(screen, key);
   }
-  if (terminal) consolePrintf("\x1b[0m\x1b[2J\x1b[H\x1b[?25h");  // plain colours, clear, cursor back
+  if (terminal) consolePlainScreen();
   return outcome;
 }

@@ -76,23 +76,50 @@ uint64_t xmWalk(const std::vector<uint8_t>& file) {
   return at;
 }
 
-bool readFile(const char* fileName, std::vector<uint8_t>& bytes, SoundError& error) {
-  const int file = open(fileName, O_RDONLY | O_CLOEXEC);
+// The module is read whole into memory. Tracker modules are far smaller
+// (a few MiB at the most), so a larger file is no module worth the memory,
+// and it is refused before any is taken.
+constexpr off_t largestModuleBytes = off_t{64} << 20;
+
+// Why a file that opened cannot be read, or empty when it can.
+std::string unreadableReason(const struct stat& status, bool statted) {
+  if (!statted) return std::strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (status.st_size > largestModuleBytes) return "larger than 64 MiB";
+  return "";
+}
+
+bool readAll(int file, std::vector<uint8_t>& bytes, std::string& reason) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      reason = got < 0 ? std::strerror(errno) : "it became shorter while it was read";
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// Opened without blocking: a FIFO would otherwise hold the open until some
+// writer came, and a device might never end.
+bool readFile(const char* fileName, std::vector<uint8_t>& bytes, SoundError& error, std::string& reason) {
+  const int file = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file < 0) {
-    error = errno == ENOENT || errno == ENOTDIR ? soundErrorNoSuchFile : soundErrorReadFailed;
+    const bool missing = errno == ENOENT || errno == ENOTDIR;
+    error = missing ? soundErrorNoSuchFile : soundErrorReadFailed;
+    if (!missing) reason = std::strerror(errno);
     return false;
   }
   struct stat status{};
-  bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+  const bool statted = fstat(file, &status) == 0;
+  reason = unreadableReason(status, statted);
+  bool ok = reason.empty();
   if (ok) {
     bytes.resize(static_cast<size_t>(status.st_size));
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      ok = got > 0;
-      done += ok ? static_cast<size_t>(got) : 0;
-    }
+    ok = readAll(file, bytes, reason);
   }
   close(file);
   if (!ok) error = soundErrorReadFailed;
@@ -142,9 +169,9 @@ Song* songOpen(const std::vector<uint8_t>& file, SoundError& error) {
   return song;
 }
 
-Song* songLoad(const char* fileName, SoundError& error) {
+Song* songLoad(const char* fileName, SoundError& error, std::string& reason) {
   std::vector<uint8_t> bytes;
-  if (!readFile(fileName, bytes, error)) return nullptr;
+  if (!readFile(fileName, bytes, error, reason)) return nullptr;
   return songOpen(bytes, error);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/soundkit.h"
@@ -23,8 +24,10 @@ struct SongPlace {
 // truncated, out of memory) when it cannot be played.
 Song* songOpen(const std::vector<uint8_t>& file, SoundError& error);
 
-// Reads a module file; as songOpen, plus no such file and read failures.
-Song* songLoad(const char* fileName, SoundError& error);
+// Reads a module file; as songOpen, plus no such file and read failures,
+// whose cause goes in `reason` (a FIFO, a device or a directory is not read
+// at all: "not a regular file"; nor is a file over 64 MiB).
+Song* songLoad(const char* fileName, SoundError& error, std::string& reason);
 
 void songClose(Song* song);
 

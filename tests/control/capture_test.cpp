@@ -1,7 +1,10 @@
 // Capture and the timedemo, run as a user runs them from a directory with the
 // pictures and a short song: the timeline, frames and audio they write, the
 // choice of frames, the depths, determinism, the video, and the option errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -36,10 +40,20 @@ using showdirectory::shortSong;
 const std::vector<uint8_t> song40 = shortSong(40, 2, 0);
 constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
 
+std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
+
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
                  const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
-  return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), environment, keys, 300,
-                    arguments);
+  return runProgram(demoPath(), directory.path.string(), environment, keys, 300, arguments);
+}
+
+// The contents of a directory, each entry's path from it.
+std::set<std::string> entriesIn(const fs::path& directory) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    entries.insert(fs::relative(entry.path(), directory).string());
+  }
+  return entries;
 }
 
 std::vector<uint8_t> rgbOf(const FrameBuffer& frame) {
@@ -57,7 +71,8 @@ uint32_t little(const std::vector<uint8_t>& bytes, size_t at, int count) {
 // The song as an independent render from its start gives it.
 std::vector<uint8_t> songFrames(const fs::path& songPath, uint64_t frames) {
   SoundError error = soundOk;
-  Song* song = songLoad(songPath.c_str(), error);
+  std::string reason;
+  Song* song = songLoad(songPath.c_str(), error, reason);
   EXPECT_NE(song, nullptr);
   if (song == nullptr) return {};
   songRestart(*song, true);
@@ -217,7 +232,6 @@ TEST(Capture, FirstLastAndEveryChooseTheFramesAndLastEndsTheCapture) {
       {{"--first", "3", "--last", "20", "--every", "4"}, {3, 7, 11, 15, 19}, 20},
       {{"--first", "70", "--every", "5"}, {70, 75}, 78},
       {{"--last", "1000", "--first", "77"}, {77, 78}, 78},
-      {{"--first", "200"}, {}, 78},
       {{"--first", "4", "--last", "4"}, {4}, 4},
   };
   int index = 0;
@@ -261,6 +275,211 @@ TEST(Capture, CapturesAreIdenticalRunAfterRunAndAtEveryCpuLevel) {
           << label << ", " << entry.path();
     }
   }
+}
+
+// A WAV file true to itself: its lengths count whole frames, and the frames
+// the file holds; a header brought up to date as the samples go in may lag
+// behind them by `lagBytes` at most.
+void expectWholeWav(const fs::path& path, uint64_t lagBytes = 0) {
+  const std::vector<uint8_t> wav = fileBytes(path);
+  ASSERT_GE(wav.size(), 44u) << path;
+  const uint64_t data = little(wav, 40, 4);
+  EXPECT_EQ(little(wav, 4, 4), data + 36) << path;
+  EXPECT_EQ(data % 4, 0u) << path;
+  EXPECT_LE(data, wav.size() - 44) << path;
+  EXPECT_LE(wav.size() - 44 - data, lagBytes) << path;
+}
+
+// A timeline that ends with a whole line, its lines counted.
+size_t expectWholeLines(const fs::path& path) {
+  const std::string text = fileText(path);
+  EXPECT_TRUE(text.starts_with("tick\torder\trow\n")) << path;
+  EXPECT_TRUE(text.ends_with("\n")) << path;
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Every PNG file in a frames folder is a whole picture.
+void expectWholeFrames(const fs::path& frames) {
+  for (const uint32_t tick : frameTicksIn(frames)) EXPECT_EQ(frameRgb(frames.parent_path(), tick).size(), 320u * 240 * 3);
+}
+
+// A program started with standard input, output or error closed would hand
+// that number to the first file it opens: none of its text may end up in
+// the timeline.
+TEST(Capture, ClosedStandardDescriptorsCatchNoneOfItsText) {
+  const ShowDirectory show(song40);
+  for (const char* closed : {"<&-", ">&-", "2>&-", ">&- 2>&-"}) {
+    const fs::path out = show.path / "capture";
+    const ChildRun run = runProgram("/bin/sh", show.path.string(), {}, {}, 60,
+                                    {"-c", "exec \"$0\" --capture capture --rate 50 --last 10 " + std::string(closed),
+                                     demoPath()});
+    EXPECT_EQ(run.status, 0) << closed;
+    EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(10, 50)) << closed;
+    expectWav(out, 11 * rowFrames, show.path / "vexortrk.xm");
+    fs::remove_all(out);
+  }
+}
+
+struct FullDisk {
+  uint64_t fileSizeLimit;
+  std::vector<std::string> arguments;
+  std::string failing;  // the start of the path the error names
+};
+
+// Files may grow no larger than a limit (as on a full disk, the writes
+// fail): status 1, the file named, and every file left true to itself. At
+// 1000 ticks a second the audio grows by 192 bytes a tick; the frames from
+// tick 321 on (the title, large) pass 79 KB.
+TEST(Capture, AFullDiskEndsWith1NamingTheFileAndLeavesEveryFileWhole) {
+  const ShowDirectory show(song40);
+  const fs::path out = show.path / "capture";
+  const FullDisk cases[] = {
+      {20000, {"--rate", "1000"}, (out / "audio.wav").string()},
+      {70000, {"--rate", "1000", "--first", "300"}, (out / "frames" / "000").string()},
+  };
+  for (const FullDisk& c : cases) {
+    ProgramSetup setup;
+    setup.directory = show.path.string();
+    setup.arguments = {"--capture", out.string()};
+    setup.arguments.insert(setup.arguments.end(), c.arguments.begin(), c.arguments.end());
+    setup.fileSizeLimit = c.fileSizeLimit;
+    StartedProgram started = startProgram(demoPath(), setup);
+    const ChildRun run = finishProgram(started, {}, 120);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1) << c.failing;
+    const size_t named = run.errors.find("Error: cannot write '" + c.failing);
+    ASSERT_NE(named, std::string::npos) << run.errors;
+    const size_t nameEnd = run.errors.find("': File too large\n", named);
+    ASSERT_NE(nameEnd, std::string::npos) << run.errors;
+    const std::string failed = run.errors.substr(named + 21, nameEnd - named - 21);
+    EXPECT_FALSE(failed.ends_with(".png") && fs::exists(failed)) << "a frame not written whole is removed: " << failed;
+    EXPECT_EQ(run.output, "");
+    expectWholeWav(out / "audio.wav");
+    expectWholeLines(out / "timeline.tsv");
+    expectWholeFrames(out / "frames");
+    fs::remove_all(out);
+  }
+}
+
+// Killed at once, with no chance to finish anything: the audio's header
+// counts what went in but for the last piece at most, and the timeline ends
+// with a whole line.
+TEST(Capture, AKilledCaptureLeavesTheTimelineAndTheAudioWhole) {
+  const ShowDirectory show(shortSong(40, 12, 0));
+  const fs::path out = show.path / "capture";
+  ProgramSetup setup;
+  setup.directory = show.path.string();
+  setup.arguments = {"--capture", out.string(), "--rate", "1000", "--every", "50"};
+  StartedProgram started = startProgram(demoPath(), setup);
+  for (int wait = 0; wait < 600 && (!fs::exists(out / "timeline.tsv") || fs::file_size(out / "timeline.tsv") < 4000);
+       ++wait) {
+    usleep(100'000);
+  }
+  kill(started.pid, SIGKILL);
+  const ChildRun run = finishProgram(started, {}, 60);
+  EXPECT_EQ(run.status, 128 + SIGKILL);
+  expectWholeWav(out / "audio.wav", 1024 * 4);
+  EXPECT_GT(expectWholeLines(out / "timeline.tsv"), 300u);
+}
+
+// A capture into a directory with an earlier capture in it removes that
+// one's files, and only those, and says so.
+TEST(Capture, IntoAUsedDirectoryRemovesOnlyTheEarlierCapturesFiles) {
+  const ShowDirectory show(song40);
+  const fs::path out = show.path / "capture";
+  fs::create_directories(out / "frames" / "sub");
+  for (const char* name : {"frames/000050.png", "frames/1234567.png", "frames/12.png", "frames/00001.png",
+                           "frames/notes.txt", "frames/sub/000001.png", "timeline.tsv", "audio.wav",
+                           ".video-only.mp4", "other.txt"}) {
+    std::ofstream(out / name) << "earlier";
+  }
+  const ChildRun run = runDemo(show, {"--capture", out.string(), "--rate", "50", "--last", "3"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::string said = "capture: removed the earlier capture in '" + out.string() +
+                           "': 2 frames, timeline.tsv, audio.wav, .video-only.mp4\n";
+  EXPECT_NE(run.errors.find(said), std::string::npos) << run.errors;
+  EXPECT_EQ(entriesIn(out), (std::set<std::string>{"audio.wav", "frames", "frames/000000.png", "frames/000001.png",
+                                                   "frames/000002.png", "frames/000003.png", "frames/00001.png",
+                                                   "frames/12.png", "frames/notes.txt", "frames/sub",
+                                                   "frames/sub/000001.png", "other.txt", "timeline.tsv"}));
+  EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(3, 50));
+  EXPECT_EQ(fileText(out / "other.txt"), "earlier");
+}
+
+struct Interrupted {
+  std::vector<std::string> arguments;
+  std::string outputStart;  // "" for nothing on standard output
+  std::string errorsHave;
+};
+
+// Ctrl+C while the show renders: 130, and the capture's summary says it was
+// interrupted; the timedemo gives no figure for a part of the show.
+TEST(Capture, InterruptedCaptureAndBenchEndWith130) {
+  const ShowDirectory show(shortSong(40, 12, 0));
+  const fs::path out = show.path / "capture";
+  const Interrupted cases[] = {
+      {{"--capture", out.string(), "--rate", "1000", "--every", "100"}, "capture interrupted: ticks 0..", ""},
+      {{"--bench", "--rate", "1000"}, "", "bench interrupted after "},
+  };
+  for (const Interrupted& c : cases) {
+    ProgramSetup setup;
+    setup.directory = show.path.string();
+    setup.arguments = c.arguments;
+    StartedProgram started = startProgram(demoPath(), setup);
+    std::string seen;
+    EXPECT_TRUE(readUntilSeen(started.errors, "loading 'tolbek.raw' (192000 bytes)..done\n", 60, seen));
+    usleep(200'000);
+    kill(started.pid, SIGINT);
+    const ChildRun run = finishProgram(started, {}, 60);
+    EXPECT_EQ(run.status, 130) << c.errorsHave;
+    EXPECT_TRUE(c.outputStart.empty() ? run.output.empty() : run.output.starts_with(c.outputStart)) << run.output;
+    EXPECT_NE(run.errors.find(c.errorsHave), std::string::npos) << run.errors;
+  }
+  expectWholeWav(out / "audio.wav");
+  expectWholeLines(out / "timeline.tsv");
+}
+
+// A stand-in for ffmpeg: the encoder keeps the frames as they come; the
+// join of video and audio says it has begun and then takes nothing more.
+const char* const stalledFfmpeg =
+    "#!/bin/sh\n"
+    "for last; do :; done\n"
+    "case \"$*\" in\n"
+    "  *rawvideo*) exec cat > \"${last#file:}\" ;;\n"
+    "  *) echo joining >&2; exec sleep 600 ;;\n"
+    "esac\n";
+
+// A second Ctrl+C (or SIGTERM) while the video is joined to its audio gives
+// the video up at once: no video, no encoder's file, the timeline and the
+// audio kept whole, and what was kept said.
+TEST(Capture, ASecondInterruptGivesTheVideoUpAndSaysWhatWasKept) {
+  const ShowDirectory show(song40);
+  const fs::path bin = show.path / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "ffmpeg") << stalledFfmpeg;
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  const fs::path out = show.path / "capture";
+  ProgramSetup setup;
+  setup.directory = show.path.string();
+  setup.arguments = {"--capture", out.string(), "--rate", "50", "--video", "show.mp4"};
+  const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
+  setup.environment = {path};
+  StartedProgram started = startProgram(demoPath(), setup);
+  std::string seen;
+  EXPECT_TRUE(readUntilSeen(started.errors, "joining\n", 60, seen));
+  kill(started.pid, SIGINT);
+  kill(started.pid, SIGTERM);
+  const ChildRun run = finishProgram(started, {}, 60);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_NE(run.errors.find("capture stopped before the video was made: 'show.mp4' is not written; '" +
+                            (out / "timeline.tsv").string() + "' and '" + (out / "audio.wav").string() +
+                            "' are kept, ticks 0..78\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(show.path / "show.mp4"));
+  EXPECT_EQ(entriesIn(out), (std::set<std::string>{"audio.wav", "timeline.tsv"}));
+  EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(78, 50));
+  expectWav(out, 79 * rowFrames, show.path / "vexortrk.xm");
 }
 
 TEST(Capture, BenchRendersTheWholeShowWritingNothing) {
@@ -352,8 +571,10 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
       {{"--capture", out, "--scale", "2"}, "--scale requires --video"},
       {{"--capture", out, "--bench"}, "excludes"},
       {{"--capture", ""}, "--capture needs a directory"},
-      {{"--capture", (show.path / "plain file" / "capture").string()}, "cannot make"},
-      {{"--capture", out, "--video", (show.path / "plain file" / "show.mp4").string()}, "cannot write"},
+      // The video would overwrite the capture's own files, or they it.
+      {{"--capture", out, "--video", out + "/timeline.tsv"}, "is one of the capture's own files"},
+      {{"--capture", out, "--video", out + "/./frames/../audio.wav"}, "is one of the capture's own files"},
+      {{"--capture", out + "/", "--video", out + "/frames/show.mp4"}, "is one of the capture's own files"},
       {{"--capture", out}, "DEMO_CPU_LEVEL: unknown level 'avx3' (plain, sse2, avx2 or avx512)\n",
        {"DEMO_CPU_LEVEL=avx3"}},
       {{"--bench"}, "DEMO_CPU_LEVEL: unknown level 'AVX2'", {"DEMO_CPU_LEVEL=AVX2"}},
@@ -364,33 +585,108 @@ TEST(Capture, OptionErrorsAreUsageErrors) {
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.output, "") << c.message;
+    EXPECT_FALSE(fs::exists(out)) << "nothing is written: " << c.message;
   }
 }
 
-TEST(Capture, MissingOrBrokenAssetsEndWith255) {
-  const struct {
-    std::vector<uint8_t> song;
-    const char* message;
-  } songs[] = {{std::vector<uint8_t>(4000, 0x5A), "Loading music\nMIDAS error: File is not a module\n"},
-               {{}, "Loading music\nMIDAS error: Module file not found\n"}};
-  for (const auto& c : songs) {
-    const ShowDirectory show(c.song, c.song.empty() ? "missing" : "corrupt");
-    if (c.song.empty()) fs::remove(show.path / songFileName);
-    const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
-    EXPECT_EQ(run.status, 255) << c.message;
-    EXPECT_TRUE(run.errors.ends_with(c.message)) << run.errors;
-    EXPECT_EQ(run.output, "");
+struct OutputFailure {
+  std::vector<std::string> arguments;
+  const char* standardOutput;  // a file to write it to, or "" for a pipe
+  const char* message;
+  bool leavesNothing;          // it failed before it rendered
+};
+
+// What the capture or the timedemo writes cannot be written, or there is
+// nothing to write: status 1, the reason on standard error. A capture that
+// fails before it renders leaves nothing of its own behind.
+TEST(Capture, OutputFailuresEndWith1) {
+  const ShowDirectory show(song40);
+  std::ofstream(show.path / "plain file") << "not a directory";
+  const std::string fresh = (show.path / "new" / "capture").string();
+  const OutputFailure cases[] = {
+      {{"--capture", (show.path / "plain file" / "capture").string()}, "", "cannot make", true},
+      {{"--capture", fresh, "--video", (show.path / "plain file" / "show.mp4").string()}, "", "cannot write", true},
+      {{"--capture", fresh, "--rate", "50", "--first", "200"}, "",
+       "no frame was captured: --first 200 comes after the show's last tick, 78", false},
+      {{"--bench", "--rate", "50"}, "/dev/full", "cannot write the summary to standard output", true},
+      {{"--capture", fresh, "--rate", "50", "--last", "3"}, "/dev/full", "cannot write the summary", false},
+  };
+  const std::set<std::string> before = entriesIn(show.path);
+  for (const OutputFailure& c : cases) {
+    ProgramSetup setup;
+    setup.directory = show.path.string();
+    setup.arguments = c.arguments;
+    const int output = *c.standardOutput ? open(c.standardOutput, O_WRONLY | O_CLOEXEC) : -1;
+    setup.output = output;
+    StartedProgram started = startProgram(demoPath(), setup);
+    const ChildRun run = finishProgram(started, {}, 300);
+    if (output >= 0) close(output);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.errors.find("Error: " + std::string(c.message)), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "") << c.message;
+    if (c.leavesNothing) {
+      EXPECT_EQ(entriesIn(show.path), before) << c.message;
+    }
+    fs::remove_all(show.path / "new");
   }
-  // The show's own start-up, its console on standard error: the loading line
-  // cut short, the closing line and the reason.
-  const ShowDirectory show(song40, "picture");
-  fs::remove(show.path / "lens.raw");
-  const ChildRun run = runDemo(show, {"--capture", (show.path / "capture").string()});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(run.errors.ends_with(
-      "loading 'lens.raw' (196608 bytes)..\n[Zizurove Dudida] closing down.\n"
-      "Error: cannot open picture 'lens.raw': No such file or directory\n"))
-      << run.errors;
+}
+
+struct EarlyFailure {
+  const char* what;
+  std::function<void(const fs::path&)> spoil;  // done to the show's directory
+  std::vector<std::string> arguments;          // besides --capture
+  std::vector<std::string> environment;
+  int status;
+  std::string errorsEnd;
+};
+
+// The song or a picture cannot be had, or ffmpeg cannot be run: the show's
+// own failure (255) or the capture's (1), said on standard error, and no
+// file or folder of the capture's left behind. A FIFO (with no writer) or a
+// huge sparse file in the song's place ends it at once, and is not read.
+TEST(Capture, FailuresBeforeRenderingLeaveNothingBehind) {
+  const std::string pictureEnd = "\n[Zizurove Dudida] closing down.\nError: cannot open picture 'lens.raw': ";
+  const auto replaced = [](const char* name, const std::function<void(const fs::path&)>& by) {
+    return [=](const fs::path& directory) {
+      fs::remove(directory / name);
+      by(directory / name);
+    };
+  };
+  const auto fifo = [](const fs::path& path) { mkfifo(path.c_str(), 0600); };
+  const EarlyFailure cases[] = {
+      {"missing song", replaced(songFileName, [](const fs::path&) {}), {}, {}, 255,
+       "Loading music\nMIDAS error: Module file not found\n"},
+      {"corrupt song", replaced(songFileName, [](const fs::path& path) { std::ofstream(path) << "no module"; }), {},
+       {}, 255, "Loading music\nMIDAS error: File is not a module\n"},
+      {"song as a FIFO", replaced(songFileName, fifo), {}, {}, 255,
+       "Loading music\nMIDAS error: Unable to read module file (not a regular file)\n"},
+      {"a terabyte of song",
+       replaced(songFileName,
+                [](const fs::path& path) {
+                  std::ofstream{path};
+                  fs::resize_file(path, uint64_t{1} << 40);
+                }), {}, {}, 255,
+       "Loading music\nMIDAS error: Unable to read module file (larger than 64 MiB)\n"},
+      {"missing picture", replaced("lens.raw", [](const fs::path&) {}), {}, {}, 255,
+       pictureEnd + "No such file or directory\n"},
+      {"picture as a FIFO", replaced("lens.raw", fifo), {}, {}, 255, pictureEnd + "not a regular file\n"},
+      {"no ffmpeg", [](const fs::path&) {}, {"--video", "show.mp4"}, {"PATH=/nonexistent"}, 1,
+       "Error: cannot run ffmpeg: No such file or directory\n"},
+  };
+  for (const EarlyFailure& c : cases) {
+    const ShowDirectory show(song40, c.what);
+    const std::set<std::string> before = entriesIn(show.path);
+    c.spoil(show.path);
+    std::vector<std::string> arguments = {"--capture", "new/capture"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ChildRun run = runProgram(demoPath(), show.path.string(), c.environment, {}, 60, arguments);
+    ASSERT_FALSE(run.timedOut) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_TRUE(run.errors.ends_with(c.errorsEnd)) << c.what << ": " << run.errors;
+    EXPECT_EQ(run.output, "") << c.what;
+    EXPECT_FALSE(fs::exists(show.path / "new")) << c.what;
+    EXPECT_FALSE(fs::exists(show.path / "show.mp4")) << c.what;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,15 +84,20 @@ TEST_F(PictureTest, ShorterFileLeavesMissingPixelsZero) {
 
 // Before the show, a picture that cannot be had ends the program the orderly
 // way: the progress line is ended, then the closing line and the file with
-// the reason, status 255.
+// the reason, status 255. A FIFO with no writer ends it at once rather than
+// holding it forever.
 TEST_F(PictureTest, MissingOrUnreadableFileEndsTheProgram) {
   const std::string missing = (directory / "missing.raw").string();
   const std::string folder = directory.string();
+  const std::string fifo = (directory / "fifo.raw").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct { std::string path; int32_t byteCount; std::string expected; } cases[] = {
       {missing, 196608, "loading '" + missing + "' (196608 bytes)..\n[Zizurove Dudida] closing down.\n"
                 "Error: cannot open picture '" + missing + "': No such file or directory\n"},
       {folder, 3, "loading '" + folder + "' (3 bytes)..\n[Zizurove Dudida] closing down.\n"
-               "Error: cannot read picture '" + folder + "': Is a directory\n"},
+               "Error: cannot open picture '" + folder + "': not a regular file\n"},
+      {fifo, 3, "loading '" + fifo + "' (3 bytes)..\n[Zizurove Dudida] closing down.\n"
+             "Error: cannot open picture '" + fifo + "': not a regular file\n"},
   };
   for (const auto& c : cases) {
     const ChildRun run = runInChild("", [&] { loadPicture(c.path.c_str(), c.byteCount, 1); });

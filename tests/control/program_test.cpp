@@ -3,6 +3,12 @@
 // display and audio drivers. What it prints and how it ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,10 +28,13 @@ namespace fs = std::filesystem;
 using showdirectory::ShowDirectory;
 using showdirectory::shortSong;
 
+const std::vector<std::string> dummyDrivers = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+
+std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
+
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys,
                  const std::vector<std::string>& arguments = {}) {
-  return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
-                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120, arguments);
+  return runProgram(demoPath(), directory.path.string(), dummyDrivers, keys, 120, arguments);
 }
 
 std::string dialog(int depth) {
@@ -87,7 +96,7 @@ TEST(Program, JunkKeysAtTheDepthPromptAreIgnoredAndItsInputEndingIsFatal) {
   const ShowDirectory directory(shortSong(40, 2, 0));
   const ChildRun chosen = runDemo(directory, {{0, "x\x1b" "2\x1b"}});
   ASSERT_FALSE(chosen.timedOut);
-  EXPECT_EQ(chosen.status, 255);
+  EXPECT_EQ(chosen.status, 0);
   EXPECT_EQ(chosen.output, dialog(16) + soundSetUpLine + "MIDAS error: OK\n");
   const ChildRun ended = runDemo(directory, {});
   ASSERT_FALSE(ended.timedOut);
@@ -96,11 +105,13 @@ TEST(Program, JunkKeysAtTheDepthPromptAreIgnoredAndItsInputEndingIsFatal) {
                               "[Zizurove Dudida] closing down.\nError: the input ended before a video mode was chosen\n");
 }
 
-TEST(Program, EscOnTheSoundSetUpScreenIsASoundFailureBeforeAnyPicture) {
+// The kit reports it as a failure whose text is "OK"; the user ended the
+// program, so it ends with 0.
+TEST(Program, EscOnTheSoundSetUpScreenEndsBeforeAnyPicture) {
   const ShowDirectory directory(shortSong(40, 2, 0));
   const ChildRun run = runDemo(directory, {{0, "0\x1b"}});
   ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + "MIDAS error: OK\n");
 }
 
@@ -150,6 +161,127 @@ TEST(Program, ASongThatWrapsEarlyEndsTheShowTheNormalWay) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, dialog(32) + soundSetUpLine + soundStart + pictureLines() +
                             "[Zizurove Dudida] closing down.\n" + credits());
+}
+
+ProgramSetup demoSetup(const ShowDirectory& directory) {
+  ProgramSetup setup;
+  setup.directory = directory.path.string();
+  setup.environment = dummyDrivers;
+  return setup;
+}
+
+struct Interruption {
+  const char* stage;
+  std::string keys;
+  std::string shownBefore;  // the program has printed this when the signal comes
+  int signal;
+  std::string lastLine;     // how the output ends
+};
+
+// Ctrl+C or SIGTERM asks the program to end at any stage, and it ends with
+// 130, whatever the stage's own way out.
+TEST(Program, InterruptedAtAnyStageEndsWith130) {
+  const ShowDirectory directory(shortSong(40, 12, 0));
+  const std::string lastPicture = "loading 'tolbek.raw' (192000 bytes)..done\n";
+  const Interruption cases[] = {
+      {"depth prompt", "", "[Select]\n", SIGINT, "Error: interrupted before a video mode was chosen\n"},
+      {"sound set-up screen", "0", soundSetUpLine, SIGINT, "MIDAS error: OK\n"},
+      {"show", "0\r", lastPicture, SIGINT, lastPicture},
+      {"show, SIGTERM", "0\r", lastPicture, SIGTERM, lastPicture},
+  };
+  for (const Interruption& c : cases) {
+    StartedProgram started = startProgram(demoPath(), demoSetup(directory));
+    ASSERT_EQ(write(started.input, c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+    std::string seen;
+    EXPECT_TRUE(readUntilSeen(started.output, c.shownBefore, 60, seen)) << c.stage << ": " << seen;
+    // Its input stays open, as a terminal's would, till it has ended.
+    const int input = dup(started.input);
+    kill(started.pid, c.signal);
+    const ChildRun run = finishProgram(started, {}, 60);
+    close(input);
+    ASSERT_FALSE(run.timedOut) << c.stage;
+    EXPECT_EQ(run.status, 130) << c.stage;
+    EXPECT_TRUE((seen + run.output).ends_with(c.lastLine)) << c.stage << ": " << seen + run.output;
+  }
+}
+
+// The program on a pseudo-terminal, as started from a shell.
+struct Terminal {
+  int master = -1, slave = -1;
+  termios before{};
+  Terminal() {
+    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    tcgetattr(slave, &before);
+  }
+  ~Terminal() {
+    close(master);
+    close(slave);
+  }
+  bool restored() const {
+    termios now{};
+    tcgetattr(slave, &now);
+    return now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag;
+  }
+};
+
+struct SuddenEnd {
+  const char* what;
+  bool outputToTerminal;  // else a pipe, closed once the program has shown `shownBefore`
+  std::string keys;
+  std::string shownBefore;
+  int signal;
+  int status;
+};
+
+// Killed by a signal the program does not ask for (SIGQUIT), or by its text
+// hitting a pipe nobody reads any more (`demo | head -1`, then Ctrl+C): the
+// terminal gets its mode back, and after the set-up screen its plain colours
+// and its cursor.
+TEST(Program, EveryWayOutRestoresTheTerminal) {
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const SuddenEnd cases[] = {
+      {"Ctrl+C at the depth prompt, the output's reader gone", false, "", "[Select]\n", SIGINT, 128 + SIGPIPE},
+      {"SIGQUIT on the set-up screen", true, "0", "Esc quit", SIGQUIT, 128 + SIGQUIT},
+  };
+  for (const SuddenEnd& c : cases) {
+    const Terminal terminal;
+    int output[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    ProgramSetup setup = demoSetup(directory);
+    setup.input = terminal.slave;
+    setup.output = c.outputToTerminal ? terminal.slave : output[1];
+    StartedProgram started = startProgram(demoPath(), setup);
+    close(output[1]);
+    ASSERT_EQ(write(terminal.master, c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+    std::string seen;
+    EXPECT_TRUE(readUntilSeen(c.outputToTerminal ? terminal.master : output[0], c.shownBefore, 60, seen)) << c.what;
+    close(output[0]);
+    kill(started.pid, c.signal);
+    const ChildRun run = finishProgram(started, {}, 60);
+    ASSERT_FALSE(run.timedOut) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_TRUE(terminal.restored()) << c.what;
+    if (c.outputToTerminal) {
+      readUntilSeen(terminal.master, "\x1b[?25h", 5, seen);
+      EXPECT_GT(seen.rfind("\x1b[0m\x1b[2J\x1b[H\x1b[?25h"), seen.rfind("\x1b[?25l")) << c.what << ": " << seen;
+    }
+  }
+}
+
+// Without a display, and not asked to run without one, the program says so
+// before it asks anything.
+TEST(Program, WithoutADisplayItSaysSoBeforeThePrompt) {
+  if (fs::exists("/dev/dri")) GTEST_SKIP() << "a display device may be found here";
+  const ShowDirectory directory(shortSong(40, 2, 0));
+  const ChildRun run = runProgram(demoPath(), directory.path.string(),
+                                  {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                                  {{0, startKeys('0')}}, 60);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(run.output.starts_with("Error: no display can be opened (")) << run.output;
+  EXPECT_EQ(run.output.find("[Zizurove Dudida]"), std::string::npos) << run.output;
 }
 
 // Answers given in advance: no question asked, no key needed, the same

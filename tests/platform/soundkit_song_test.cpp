@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <tuple>
@@ -133,10 +135,20 @@ TEST(SoundKitSong, FailedLoadsGiveNoneAndSayWhy) {
     const char* what;
     std::string path;
     const char* text;
+    const char* reason = "";
   };
+  // Neither is read: a FIFO with no writer would hold the load forever, and
+  // a file larger than any module would be taken into memory whole.
+  const std::string fifo = testsongs::songPath("fifo.xm");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = testsongs::writeBytes({}, "huge.xm");
+  std::filesystem::resize_file(huge, (uint64_t{64} << 20) + 1);
   const Case cases[] = {
       {"missing file", testsongs::songPath("absent.xm"), "Module file not found"},
-      {"a directory", ::testing::TempDir(), "Unable to read module file"},
+      {"a directory", ::testing::TempDir(), "Unable to read module file", "not a regular file"},
+      {"a FIFO", fifo, "Unable to read module file", "not a regular file"},
+      {"over 64 MiB", huge, "Unable to read module file", "larger than 64 MiB"},
       {"text", testsongs::writeBytes({'h', 'e', 'l', 'l', 'o', '\n'}, "text.xm"), "File is not a module"},
       {"empty", testsongs::writeBytes({}, "empty.xm"), "File is not a module"},
       {"cut in the header", testsongs::writeBytes({whole.begin(), whole.begin() + 100}, "cut1.xm"),
@@ -151,7 +163,10 @@ TEST(SoundKitSong, FailedLoadsGiveNoneAndSayWhy) {
     soundStartup();
     EXPECT_EQ(soundLoadModule(c.path.c_str()), nullptr) << c.what;
     EXPECT_STREQ(soundErrorText(soundLastError()), c.text) << c.what;
+    EXPECT_EQ(soundLastErrorReason(), c.reason) << c.what;
   }
+  std::filesystem::remove(fifo);
+  std::filesystem::remove(huge);
   const std::string good = testsongs::writeBytes(whole, "whole.xm");
   SoundModule* module = soundLoadModule(good.c_str());
   EXPECT_NE(module, nullptr);
