@@ -23,6 +23,8 @@
 #include "control/capture_frames.h"
 #include "control/capture_png.h"
 #include "control/timeline.h"
+#include "platform/display.h"
+#include "platform/videobios.h"
 #include "tests/support/capturefiles.h"
 #include "tests/support/child.h"
 #include "tests/support/sha256.h"
@@ -211,7 +213,8 @@ std::vector<uint8_t> expectedAtDepth(const std::vector<uint8_t>& rgb, int depth)
     screen[2 * i + 1] = static_cast<uint8_t>(word >> 8);
   }
   std::vector<uint8_t> widened(rgb.size());
-  screenToRgb(screen.data(), 16, widened.data());
+  displayScreenToRgb(videoBoardDisplayMode(videoBoardMode(0, frameWidth, frameHeight, 16), screen.data()),
+                     widened.data());
   return widened;
 }
 
