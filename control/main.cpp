@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "control/assetdir.h"
 #include "control/capture.h"
 #include "control/lifecycle.h"
 #include "platform/cpu.h"
@@ -11,17 +13,22 @@
 
 namespace {
 
-const char* const programVersion = "1.0.0";
+const char* const programVersion = DEMO_VERSION;  // the project's, from CMake
 constexpr int usageStatus = 2;
 
 struct CommandLine {
   CaptureOptions capture;
   bool bench = false;
+  std::string assets;  // the --assets directory; empty: looked up beside the program
 };
 
 void addOptions(CLI::App& app, CommandLine& line) {
   CaptureOptions& o = line.capture;
-  app.get_formatter()->column_width(32);
+  app.get_formatter()->column_width(35);  // two spaces at least after the longest option, for help2man
+  app.add_option("--assets", line.assets,
+                 "Where the pictures and the song are (default: ../share/zizurove\n"
+                 "beside the program, else assets beside it)")
+      ->type_name("DIR");
   CLI::Option* capture =
       app.add_option("--capture", o.directory,
                      "Render the show offline, frame-perfect, into DIR:\n"
@@ -57,16 +64,29 @@ std::string lineFault(const CLI::App& app, const CommandLine& line) {
   return offline ? captureOptionsFault(line.capture) : "";
 }
 
+// The user's paths mean the directory the program was started in, which it
+// leaves for the asset pack's.
+void resolveUserPaths(CommandLine& line) {
+  line.assets = userPath(line.assets);
+  line.capture.directory = userPath(line.capture.directory);
+  line.capture.videoFile = userPath(line.capture.videoFile);
+}
+
+// The name the program was started by: build/demo, or zizurove installed.
+std::string programName(int argc, char** argv) {
+  return argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "demo";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{
       "A real-time audiovisual demo: 320 x 240 software-rendered 3D objects, a lens, blur and picture\n"
-      "layers, paced by a tracker song. Run it from the directory that holds the asset pack; it asks\n"
-      "for the pixel depth and the sound output, then plays the show. Esc ends it.\n"
+      "layers, paced by a tracker song. It asks for the pixel depth and the sound output, then plays\n"
+      "the show. Esc ends it.\n"
       "With --capture or --bench it runs without a window, sound or keys instead.",
-      "demo"};
-  app.set_version_flag("--version", std::string("demo ") + programVersion);
+      programName(argc, argv)};
+  app.set_version_flag("--version", programName(argc, argv) + " " + programVersion);
   CommandLine line;
   addOptions(app, line);
   try {
@@ -82,6 +102,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", levelFault.c_str());
     return usageStatus;
   }
+  resolveUserPaths(line);
+  if (!enterAssetPack(line.assets)) return assetPackMissingStatus;
   if (!line.capture.directory.empty() || line.bench) return runCapture(line.capture);
   return machineRun(MachineConfig{}, [] { return runShow(); });
 }

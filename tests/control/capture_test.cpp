@@ -38,8 +38,10 @@ constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
                  const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> withPack{"--assets", directory.path.string()};
+  withPack.insert(withPack.end(), arguments.begin(), arguments.end());
   return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), environment, keys, 300,
-                    arguments);
+                    withPack);
 }
 
 std::vector<uint8_t> rgbOf(const FrameBuffer& frame) {

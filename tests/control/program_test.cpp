@@ -1,6 +1,7 @@
 // The real program run as a user runs it: from a directory holding the
-// pictures and a short song of its own, keys on standard input, SDL's dummy
-// display and audio drivers. What it prints and how it ends.
+// pictures and a short song of its own, given as its asset pack, keys on
+// standard input, SDL's dummy display and audio drivers. What it prints and
+// how it ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +25,8 @@ using showdirectory::shortSong;
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys) {
   return runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
-                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120);
+                    {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, keys, 120,
+                    {"--assets", directory.path.string()});
 }
 
 std::string dialog(int depth) {
