@@ -4,19 +4,43 @@
 BUILD     := build
 TESTBUILD := build/test
 JOBS      := $(shell nproc 2>/dev/null || echo 2)
+PREFIX    ?= /usr/local
+DESTDIR   ?=
 
 PACKAGES := cmake g++ make pkg-config \
             libsdl2-dev libopenmpt-dev libxmp-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev ffmpeg \
-            xvfb xauth
+            xvfb xauth \
+            help2man desktop-file-utils dpkg-dev
 
-.PHONY: all run test bench deps configure clean assets-preview golden
+.PHONY: all run test bench deps configure clean assets-preview golden install uninstall deb
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: all
-	cd $(BUILD)/assets && ../demo
+	$(BUILD)/demo
+
+# The program as zizurove, its asset pack, desktop entry, icon and manual
+# page, under $(DESTDIR)$(PREFIX). What went where is kept for uninstall in
+# $(BUILD)/installed_files.txt: CMake's own install_manifest.txt leaves
+# DESTDIR out, and make deb's staging install writes over it.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt > $(BUILD)/installed_files.txt
+
+# Removes the files the last install from $(BUILD) put, and the pack's
+# directory, which is the program's alone.
+uninstall:
+	@test -f $(BUILD)/installed_files.txt || { echo "uninstall: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -r -d '\n' rm -fv < $(BUILD)/installed_files.txt
+	sed -n 's|/share/zizurove/[^/]*$$|/share/zizurove|p' $(BUILD)/installed_files.txt | sort -u | \
+	  while read -r dir; do [ ! -d "$$dir" ] || rmdir -v --ignore-fail-on-non-empty "$$dir"; done
+	rm $(BUILD)/installed_files.txt
+
+# A Debian package of the same files, $(BUILD)/zizurove_VERSION_ARCH.deb.
+deb: all
+	cd $(BUILD) && cpack -G DEB
 
 # The tests keep their assertions (no NDEBUG) and run under the sanitizers.
 test: deps

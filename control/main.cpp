@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
+#include "control/assetdir.h"
 #include "control/capture.h"
 #include "control/lifecycle.h"
 #include "platform/console.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-const char* const programVersion = "1.0.0";
+const char* const programVersion = DEMO_VERSION;  // the project's, from CMake
 constexpr int usageStatus = 2;
 constexpr int showFailedStatus = 255;
 constexpr int interruptedStatus = 130;
@@ -35,11 +37,16 @@ struct CommandLine {
   bool loop = false;
   DisplayOptions window;
   std::string scaling = "integer";
+  std::string assets;  // the --assets directory; empty: looked up beside the program
 };
 
 void addOptions(CLI::App& app, CommandLine& line) {
   CaptureOptions& o = line.capture;
-  app.get_formatter()->column_width(32);
+  app.get_formatter()->column_width(35);  // two spaces at least after the longest option, for help2man
+  app.add_option("--assets", line.assets,
+                 "Where the pictures and the song are (default: ../share/zizurove\n"
+                 "beside the program, else assets beside it)")
+      ->type_name("DIR");
   CLI::Option* capture =
       app.add_option("--capture", o.directory,
                      "Render the show offline, frame-perfect, into DIR:\n"
@@ -151,17 +158,31 @@ int runDesktop(const MachineConfig& config, TimelineOutcome (*play)(Show&)) {
   return keyboardInterrupted() ? interruptedStatus : status;
 }
 
+// The user's paths mean the directory the program was started in, which it
+// leaves for the asset pack's.
+void resolveUserPaths(CommandLine& line) {
+  line.assets = userPath(line.assets);
+  line.capture.directory = userPath(line.capture.directory);
+  line.capture.videoFile = userPath(line.capture.videoFile);
+  line.capture.song = userPath(line.capture.song);
+}
+
+// The name the program was started by: build/demo, or zizurove installed.
+std::string programName(int argc, char** argv) {
+  return argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "demo";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   openClosedStandardDescriptors();
   CLI::App app{
       "A real-time audiovisual demo: 320 x 240 software-rendered 3D objects, a lens, blur and picture\n"
-      "layers, paced by a tracker song. Run it from the directory that holds the asset pack; it asks\n"
-      "for the pixel depth and the sound output, then plays the show. Esc ends it.\n"
+      "layers, paced by a tracker song. It asks for the pixel depth and the sound output, then plays\n"
+      "the show. Esc ends it.\n"
       "With --capture or --bench it runs without a window, sound or keys instead.",
-      "demo"};
-  app.set_version_flag("--version", std::string("demo ") + programVersion);
+      programName(argc, argv)};
+  app.set_version_flag("--version", programName(argc, argv) + " " + programVersion);
   app.footer(
       "Exit status: 0 the show ended, or the user ended it (Esc, the window closed);\n"
       "130 interrupted (Ctrl+C, SIGTERM, a hang-up) at any stage; 255 the show failed\n"
@@ -182,6 +203,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", levelFault.c_str());
     return usageStatus;
   }
+  resolveUserPaths(line);
+  if (!enterAssetPack(line.assets)) return assetPackMissingStatus;
   if (isOffline(line)) return runCapture(line.capture);
   return runDesktop(desktopMachine(app, line), line.loop ? playLooped : runTimeline);
 }

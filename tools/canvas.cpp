@@ -162,7 +162,10 @@ std::vector<uint8_t> rawBytes(const Image& image, ChannelOrder order, size_t byt
   return bytes;
 }
 
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+namespace {
+
+// Rows of `channels` bytes a pixel (3: RGB, 4: RGBA), 8 bits each.
+bool writePngRows(const std::string& path, int width, int height, int channels, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -173,13 +176,30 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
+    png_write_row(png, bytes.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * channels);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  return writePngRows(path, width, height, 3, rgb);
+}
+
+bool writePngRgba(const std::string& path, const Image& image) {
+  std::vector<uint8_t> rgba;
+  rgba.reserve(image.pixels.size() * 4);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    const Rgb& p = image.pixels[i];
+    rgba.insert(rgba.end(), {toByte(p.r), toByte(p.g), toByte(p.b), toByte(image.alpha[i])});
+  }
+  return writePngRows(path, image.width, image.height, 4, rgba);
 }

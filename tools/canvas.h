@@ -76,3 +76,6 @@ std::vector<uint8_t> rawBytes(const Image& image, ChannelOrder order, size_t byt
 
 // 8-bit RGB rows to a PNG file. Returns false when the file cannot be written.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb);
+// The picture with its alpha as an 8-bit RGBA PNG file (colours not
+// premultiplied). Returns false when the file cannot be written.
+bool writePngRgba(const std::string& path, const Image& image);

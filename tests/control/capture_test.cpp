@@ -44,7 +44,9 @@ std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
                  const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
-  return runProgram(demoPath(), directory.path.string(), environment, keys, 300, arguments);
+  std::vector<std::string> withPack{"--assets", directory.path.string()};
+  withPack.insert(withPack.end(), arguments.begin(), arguments.end());
+  return runProgram(demoPath(), directory.path.string(), environment, keys, 300, withPack);
 }
 
 // The contents of a directory, each entry's path from it.
@@ -311,7 +313,7 @@ TEST(Capture, ClosedStandardDescriptorsCatchNoneOfItsText) {
   for (const char* closed : {"<&-", ">&-", "2>&-", ">&- 2>&-"}) {
     const fs::path out = show.path / "capture";
     const ChildRun run = runProgram("/bin/sh", show.path.string(), {}, {}, 60,
-                                    {"-c", "exec \"$0\" --capture capture --rate 50 --last 10 " + std::string(closed),
+                                    {"-c", "exec \"$0\" --assets . --capture capture --rate 50 --last 10 " + std::string(closed),
                                      demoPath()});
     EXPECT_EQ(run.status, 0) << closed;
     EXPECT_EQ(fileText(out / "timeline.tsv"), expectedTimeline(10, 50)) << closed;
@@ -677,7 +679,7 @@ TEST(Capture, FailuresBeforeRenderingLeaveNothingBehind) {
     const ShowDirectory show(song40, c.what);
     const std::set<std::string> before = entriesIn(show.path);
     c.spoil(show.path);
-    std::vector<std::string> arguments = {"--capture", "new/capture"};
+    std::vector<std::string> arguments = {"--assets", show.path.string(), "--capture", "new/capture"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const ChildRun run = runProgram(demoPath(), show.path.string(), c.environment, {}, 60, arguments);
     ASSERT_FALSE(run.timedOut) << c.what;

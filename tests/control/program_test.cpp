@@ -1,6 +1,7 @@
 // The real program run as a user runs it: from a directory holding the
-// pictures and a short song of its own, keys on standard input, SDL's dummy
-// display and audio drivers. What it prints and how it ends.
+// pictures and a short song of its own, given as its asset pack, keys on
+// standard input, SDL's dummy display and audio drivers. What it prints and
+// how it ends.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -34,7 +35,9 @@ std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
 
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<TimedKeys>& keys,
                  const std::vector<std::string>& arguments = {}) {
-  return runProgram(demoPath(), directory.path.string(), dummyDrivers, keys, 120, arguments);
+  std::vector<std::string> withPack{"--assets", directory.path.string()};
+  withPack.insert(withPack.end(), arguments.begin(), arguments.end());
+  return runProgram(demoPath(), directory.path.string(), dummyDrivers, keys, 120, withPack);
 }
 
 std::string dialog(int depth) {
@@ -288,9 +291,7 @@ TEST(Program, WithoutADisplayItSaysSoBeforeThePrompt) {
 // transcript without the set-up screen's line.
 TEST(Program, OptionsAnswerTheStartUpQuestions) {
   const ShowDirectory directory(shortSong(40, 2, 0));
-  const ChildRun run =
-      runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(),
-                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, {}, 120, {"--depth", "24", "--sound", "none"});
+  const ChildRun run = runDemo(directory, {}, {"--depth", "24", "--sound", "none"});
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, dialog(24) + soundStart + pictureLines() + "[Zizurove Dudida] closing down.\n" + credits());
@@ -317,8 +318,7 @@ TEST(Program, BadOptionValuesAreUsageErrors) {
       {{"--bench", "--scaling", "fill"}, "--scaling cannot go with --capture or --bench"},
   };
   for (const auto& c : cases) {
-    const ChildRun run =
-        runProgram(std::string(DEMO_BINARY_DIR) + "/demo", directory.path.string(), {}, {}, 60, c.arguments);
+    const ChildRun run = runDemo(directory, {}, c.arguments);
     EXPECT_EQ(run.status, 2) << c.message;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
   }
