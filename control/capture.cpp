@@ -257,7 +257,9 @@ void discardOutputs() {
 // time the song reaches the show's end, as a second copy of the song reckons
 // it (0: not known).
 void startProgress() {
-  const double seconds = soundSongSecondsTo(songFileName, timelineEndPosition);
+  // Before the machine runs, the user's song is not yet the kit's: named here.
+  const std::string& song = capture.options.song;
+  const double seconds = soundSongSecondsTo(song.empty() ? songFileName : song.c_str(), timelineEndPosition);
   const uint64_t expected = seconds > 0 ? static_cast<uint64_t>(seconds * capture.options.rate) + 1 : 0;
   const bool bounded = capture.options.last != UINT32_MAX;
   const uint64_t bound = uint64_t{capture.options.last} + 1;
