@@ -42,6 +42,13 @@ constexpr uint32_t rowFrames = 960;  // 20 ms at 48 kHz
 
 std::string demoPath() { return std::string(DEMO_BINARY_DIR) + "/demo"; }
 
+// The program started in the show's directory, its pack taken from there.
+StartedProgram startDemo(const ShowDirectory& directory, ProgramSetup setup) {
+  setup.directory = directory.path.string();
+  setup.arguments.insert(setup.arguments.begin(), {"--assets", directory.path.string()});
+  return startProgram(demoPath(), setup);
+}
+
 ChildRun runDemo(const ShowDirectory& directory, const std::vector<std::string>& arguments,
                  const std::vector<TimedKeys>& keys = {}, const std::vector<std::string>& environment = {}) {
   std::vector<std::string> withPack{"--assets", directory.path.string()};
@@ -345,7 +352,7 @@ TEST(Capture, AFullDiskEndsWith1NamingTheFileAndLeavesEveryFileWhole) {
     setup.arguments = {"--capture", out.string()};
     setup.arguments.insert(setup.arguments.end(), c.arguments.begin(), c.arguments.end());
     setup.fileSizeLimit = c.fileSizeLimit;
-    StartedProgram started = startProgram(demoPath(), setup);
+    StartedProgram started = startDemo(show, setup);
     const ChildRun run = finishProgram(started, {}, 120);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1) << c.failing;
@@ -372,7 +379,7 @@ TEST(Capture, AKilledCaptureLeavesTheTimelineAndTheAudioWhole) {
   ProgramSetup setup;
   setup.directory = show.path.string();
   setup.arguments = {"--capture", out.string(), "--rate", "1000", "--every", "50"};
-  StartedProgram started = startProgram(demoPath(), setup);
+  StartedProgram started = startDemo(show, setup);
   for (int wait = 0; wait < 600 && (!fs::exists(out / "timeline.tsv") || fs::file_size(out / "timeline.tsv") < 4000);
        ++wait) {
     usleep(100'000);
@@ -427,7 +434,7 @@ TEST(Capture, InterruptedCaptureAndBenchEndWith130) {
     ProgramSetup setup;
     setup.directory = show.path.string();
     setup.arguments = c.arguments;
-    StartedProgram started = startProgram(demoPath(), setup);
+    StartedProgram started = startDemo(show, setup);
     std::string seen;
     EXPECT_TRUE(readUntilSeen(started.errors, "loading 'tolbek.raw' (192000 bytes)..done\n", 60, seen));
     usleep(200'000);
@@ -466,15 +473,15 @@ TEST(Capture, ASecondInterruptGivesTheVideoUpAndSaysWhatWasKept) {
   setup.arguments = {"--capture", out.string(), "--rate", "50", "--video", "show.mp4"};
   const std::string path = "PATH=" + bin.string() + ":/usr/bin:/bin";
   setup.environment = {path};
-  StartedProgram started = startProgram(demoPath(), setup);
+  StartedProgram started = startDemo(show, setup);
   std::string seen;
   EXPECT_TRUE(readUntilSeen(started.errors, "joining\n", 60, seen));
   kill(started.pid, SIGINT);
   kill(started.pid, SIGTERM);
   const ChildRun run = finishProgram(started, {}, 60);
   EXPECT_EQ(run.status, 130);
-  EXPECT_NE(run.errors.find("capture stopped before the video was made: 'show.mp4' is not written; '" +
-                            (out / "timeline.tsv").string() + "' and '" + (out / "audio.wav").string() +
+  EXPECT_NE(run.errors.find("capture stopped before the video was made: '" + (show.path / "show.mp4").string() +
+                            "' is not written; '" + (out / "timeline.tsv").string() + "' and '" + (out / "audio.wav").string() +
                             "' are kept, ticks 0..78\n"),
             std::string::npos)
       << run.errors;
@@ -620,7 +627,7 @@ TEST(Capture, OutputFailuresEndWith1) {
     setup.arguments = c.arguments;
     const int output = *c.standardOutput ? open(c.standardOutput, O_WRONLY | O_CLOEXEC) : -1;
     setup.output = output;
-    StartedProgram started = startProgram(demoPath(), setup);
+    StartedProgram started = startDemo(show, setup);
     const ChildRun run = finishProgram(started, {}, 300);
     if (output >= 0) close(output);
     EXPECT_EQ(run.status, 1) << c.message;

@@ -170,6 +170,7 @@ ProgramSetup demoSetup(const ShowDirectory& directory) {
   ProgramSetup setup;
   setup.directory = directory.path.string();
   setup.environment = dummyDrivers;
+  setup.arguments = {"--assets", directory.path.string()};
   return setup;
 }
 
