@@ -5,7 +5,6 @@
 #include "platform/display.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "platform/display_frames.h"
 #include "platform/keyboard.h"
 #include "platform/screenshot.h"
 #include "platform/soundkit_timer.h"
@@ -26,8 +26,6 @@ namespace {
 constexpr const char* windowTitle = "demo";
 constexpr std::chrono::seconds titleSaysFor{3};
 constexpr int fallbackMonitorHertz = 60;
-constexpr int ringFrames = 3;
-constexpr int freshBit = 4;  // in Ring::middle: the frame there is newer than the host's
 
 struct Display {
   DisplayBackend backend = DisplayBackend::window;
@@ -51,17 +49,7 @@ struct Display {
 };
 Display display;
 
-// Finished frames on their way from the processor to the host: a triple
-// buffer. The processor fills `back` and swaps it with `middle`; the host
-// swaps `front` with `middle` when the fresh bit says it holds a newer frame.
-struct Ring {
-  std::array<std::vector<uint8_t>, ringFrames> frames;
-  std::array<uint64_t, ringFrames> ticks{};  // the timer's tick count as each was presented
-  int back = 0;                   // the processor's
-  std::atomic<int> middle{1};     // the frame last handed over, with freshBit
-  int front = 2;                  // the host's
-};
-Ring ring;
+FrameRing ring;
 
 // The host thread and the jobs the processor hands it.
 struct Host {
@@ -128,17 +116,6 @@ void chooseTextureFormat(Uint32 windowFormat) {
   display.textureFormat = eightBitChannels ? windowFormat : Uint32{SDL_PIXELFORMAT_RGB888};
   display.layout = eightBitChannels ? TexelLayout{channelShift(red), channelShift(green), channelShift(blue), alpha}
                                     : TexelLayout{};
-}
-
-// The largest 4:3 rectangle that fits.
-void largest43(int outputWidth, int outputHeight, int& width, int& height) {
-  if (outputWidth * 3 <= outputHeight * 4) {
-    width = outputWidth;
-    height = outputWidth * 3 / 4;
-  } else {
-    height = outputHeight;
-    width = outputHeight * 4 / 3;
-  }
 }
 
 void fillTexture(const uint8_t* screen) {
@@ -223,20 +200,11 @@ void toggleFullscreen() {
   SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
-// The frame the host shows and the tick it was presented in.
-DisplayMode frontFrame(uint64_t& tick) {
-  const auto front = static_cast<size_t>(ring.front);
-  DisplayMode frame = display.mode;
-  frame.pixels = ring.frames[front].data();
-  tick = ring.ticks[front];
-  return frame;
-}
-
 // The newest frame the window holds: without a host, each present shows the
 // screen memory at once.
 void saveScreenshot() {
   uint64_t tick = timerTickCount();
-  const DisplayMode frame = host.serving ? frontFrame(tick) : display.mode;
+  const DisplayMode frame = host.serving ? ringFront(ring, display.mode, tick) : display.mode;
   std::string said;
   sayInTitle(screenshotSave(frame, tick, said) ? "saved " + said : "no screenshot: " + said);
 }
@@ -367,33 +335,6 @@ void showTexture() {
   ++display.shown;
 }
 
-// The ring's frames sized for the mode, before the window opens: presents
-// only copy. Each holds the screen as the mode set left it, which the window
-// shows first.
-void sizeRing(const DisplayMode& mode) {
-  const size_t bytes = static_cast<size_t>(mode.bytesPerLine) * mode.height;
-  for (std::vector<uint8_t>& frame : ring.frames) frame.assign(mode.pixels, mode.pixels + bytes);
-  ring.ticks.fill(timerTickCount());
-  ring.back = 0;
-  ring.middle = 1;
-  ring.front = 2;
-}
-
-void handFrameOver() {
-  const DisplayMode& mode = display.mode;
-  std::vector<uint8_t>& frame = ring.frames[static_cast<size_t>(ring.back)];
-  std::copy_n(mode.pixels, frame.size(), frame.begin());
-  ring.ticks[static_cast<size_t>(ring.back)] = timerTickCount();
-  ring.back = ring.middle.exchange(ring.back | freshBit, std::memory_order_acq_rel) & ~freshBit;
-}
-
-// The newest finished frame, when it is newer than what the host shows.
-bool takeNewestFrame() {
-  if ((ring.middle.load(std::memory_order_acquire) & freshBit) == 0) return false;
-  ring.front = ring.middle.exchange(ring.front, std::memory_order_acq_rel) & ~freshBit;
-  return true;
-}
-
 // One look of the host at the window: its events, then, on the monitor's
 // refresh, the newest frame if there is one. The present waits for the
 // vertical retrace where the driver does; the schedule of scan-outs keeps
@@ -403,9 +344,9 @@ void scanOut() {
   displayPumpEvents();
   const auto now = std::chrono::steady_clock::now();
   if (now < host.nextScanOut) return;
-  const bool fresh = takeNewestFrame();
+  const bool fresh = ringTakeNewest(ring);
   uint64_t tick = 0;
-  const DisplayMode frame = frontFrame(tick);
+  const DisplayMode frame = ringFront(ring, display.mode, tick);
   if (fresh) fillTexture(frame.pixels);
   if (fresh || host.redraw) showTexture();
   if (fresh && host.watcher != nullptr) host.watcher(host.watcherUser, tick, frame);
@@ -416,44 +357,11 @@ void scanOut() {
   if (host.nextScanOut <= now) host.nextScanOut = now + display.monitorPeriod;
 }
 
-// Direct colour in the layouts the widening knows: 32 and 24 bits with 8-bit
-// channels, 15 and 16 bits with channels of 4 to 8 bits.
-bool canShow(const DisplayMode& mode) {
-  const auto fits = [&](int size, int position) { return size >= 4 && size <= 8 && position + size <= 16; };
-  switch (mode.bitsPerPixel) {
-    case 32: case 24: return true;
-    case 16: case 15:
-      return fits(mode.redSize, mode.redPosition) && fits(mode.greenSize, mode.greenPosition) &&
-             fits(mode.blueSize, mode.bluePosition);
-    default: return false;
-  }
-}
-
 }  // namespace
 
 void displaySelectBackend(DisplayBackend backend, const DisplayOptions& options) {
   display.backend = backend;
   display.options = options;
-}
-
-DisplayArea displayScreenArea(int outputWidth, int outputHeight, int screenWidth, int screenHeight,
-                              DisplayScaling scaling) {
-  DisplayArea area;
-  const int factor = std::min(outputWidth / screenWidth, outputHeight / screenHeight);
-  if (scaling == DisplayScaling::integer && factor >= 1 && screenWidth * 3 == screenHeight * 4) {
-    area.width = screenWidth * factor;
-    area.height = screenHeight * factor;
-  } else {
-    largest43(outputWidth, outputHeight, area.width, area.height);
-  }
-  if (scaling == DisplayScaling::fill && (area.width != screenWidth * factor || area.height != screenHeight * factor)) {
-    const int across = (area.width + screenWidth - 1) / screenWidth;
-    const int down = (area.height + screenHeight - 1) / screenHeight;
-    area.stretch = std::max({across, down, 1});
-  }
-  area.x = (outputWidth - area.width) / 2;
-  area.y = (outputHeight - area.height) / 2;
-  return area;
 }
 
 int displayRefreshRateMilliHertz() {
@@ -481,12 +389,12 @@ bool displayOpen(const DisplayMode& mode) {
   display.frames = 0;
   display.shown = 0;
   display.error.clear();
-  if (!canShow(mode)) {
+  if (!displayCanShow(mode)) {
     display.error = "the display cannot show " + std::to_string(mode.bitsPerPixel) + " bits per pixel in this layout";
     return false;
   }
   if (display.backend == DisplayBackend::window) {
-    sizeRing(mode);
+    ringSize(ring, mode);
     bool opened = false;
     onHost([&] { opened = openWindow(); });
     if (!opened) return false;
@@ -506,25 +414,12 @@ const char* displayError() { return display.error.c_str(); }
 
 DisplayMode displayCurrentMode() { return display.mode; }
 
-void displayScreenToRgb(const DisplayMode& mode, uint8_t* rgb) {
-  thread_local std::vector<uint32_t> line;
-  line.resize(static_cast<size_t>(mode.width));
-  for (int y = 0; y < mode.height; ++y) {
-    widenLine(mode.pixels + static_cast<size_t>(y) * mode.bytesPerLine, line.data(), mode, TexelLayout{});
-    for (uint32_t texel : line) {
-      *rgb++ = static_cast<uint8_t>(texel >> 16);
-      *rgb++ = static_cast<uint8_t>(texel >> 8);
-      *rgb++ = static_cast<uint8_t>(texel);
-    }
-  }
-}
-
 void displayPresent() {
   if (!display.open) return;
   ++display.frames;
   if (display.backend != DisplayBackend::window) return;
   if (host.serving) {
-    handFrameOver();
+    ringHandOver(ring, display.mode);
     return;
   }
   fillTexture(display.mode.pixels);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -49,11 +50,32 @@ std::atomic<void (*)()> secondQuitHook{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
               std::atomic<void (*)()>::is_always_lock_free);
 
+#ifdef __EMSCRIPTEN__
+// A page has no signals and no terminal to poll: a stored key wakes a
+// waiting read through a condition variable. The wait is bounded, so a key
+// stored just before it begins is late by that much at worst.
+struct PageWake {
+  std::mutex lock;
+  std::condition_variable woken;
+  uint64_t count = 0;
+};
+PageWake pageWake;
+constexpr auto longestPageWait = std::chrono::milliseconds(20);
+
+void wakeReader() {
+  {
+    std::lock_guard guard(pageWake.lock);
+    ++pageWake.count;
+  }
+  pageWake.woken.notify_all();
+}
+#else
 // Ends a waitForInput now; safe in a signal handler.
 void wakeReader() {
   const char byte = 1;
   [[maybe_unused]] ssize_t ignored = write(keyboard.wakeWrite, &byte, 1);
 }
+#endif
 
 // The first Ctrl+C, SIGTERM or hang-up asks the program to end; a second
 // Ctrl+C or SIGTERM ends it at once, with the terminal restored, or goes to
@@ -78,6 +100,7 @@ void start() {
   keyboard.started = true;
   // A closed descriptor (a program started without standard input) is input
   // that has ended; checked before the wake pipe could take its number.
+  if (keyboard.inputFd == keyboardPageInput) return;
   if (keyboard.inputFd < 0 || fcntl(keyboard.inputFd, F_GETFD) < 0) keyboard.inputEnded = true;
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {
@@ -229,7 +252,7 @@ int sequenceWaitLeftMs() {
 // Reads what the terminal has, never more bytes than the buffer has room for
 // keys (a byte gives at most one key), so the rest waits in the terminal.
 void pumpTerminal() {
-  while (!keyboard.inputEnded) {
+  while (!keyboard.inputEnded && keyboard.inputFd >= 0) {
     const int room = freeKeys() - keyboard.sequenceLength;
     if (room <= 0) break;
     pollfd input{keyboard.inputFd, POLLIN, 0};
@@ -256,6 +279,13 @@ void pump() {
 
 // Blocks until the terminal has bytes, a signal came, the host stored a key,
 // the window needs a look or a half-received sequence times out.
+#ifdef __EMSCRIPTEN__
+void waitForInput() {
+  std::unique_lock guard(pageWake.lock);
+  const uint64_t seen = pageWake.count;
+  pageWake.woken.wait_for(guard, longestPageWait, [&] { return pageWake.count != seen; });
+}
+#else
 void waitForInput() {
   pollfd watched[2] = {{keyboard.wakeRead, POLLIN, 0}, {-1, POLLIN, 0}};
   if (!keyboard.inputEnded) watched[1].fd = keyboard.inputFd;
@@ -270,6 +300,7 @@ void waitForInput() {
   while (read(keyboard.wakeRead, drained, sizeof drained) > 0) {
   }
 }
+#endif
 
 bool nothingMoreCanCome() {
   return quitRequested || (keyboard.inputEnded && !displayIsOpen());
@@ -329,7 +360,7 @@ void keyboardRequestQuit() {
 
 void keyboardUseInput(int fd) {
   keyboard.inputFd = fd;
-  keyboard.inputEnded = fd < 0;
+  keyboard.inputEnded = fd < 0 && fd != keyboardPageInput;
   start();
   {
     std::lock_guard guard(keyboard.ringLock);

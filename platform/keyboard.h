@@ -63,7 +63,11 @@ void keyboardRequestQuit();
 // the buffer is full (15 keys), and the key is lost.
 bool keyboardStoreKey(uint8_t ascii, uint8_t scan);
 
+// The input of a page: no terminal, the page stores its keys itself
+// (keyboardStoreKey), and its input never ends.
+inline constexpr int keyboardPageInput = -2;
+
 // Takes the terminal's bytes from fd from now on (standard input by default;
-// -1 for none) and empties the buffer, the end-of-input state and the quit
+// -1 for none; keyboardPageInput) and empties the buffer, the end-of-input state and the quit
 // request (and whether it was an interruption).
 void keyboardUseInput(int fd);

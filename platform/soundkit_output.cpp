@@ -1,9 +1,7 @@
-// The sound kit's outputs: an SDL audio device, or the silent real-time
+// The sound kit's outputs: the sound device, or the silent real-time
 // renderer of "No sound". Both mix through mixChunk, which publishes the
 // song's place every few frames.
 #include "platform/soundkit_output.h"
-
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/soundkit_device.h"
 #include "platform/soundkit_timeline.h"
 
 namespace {
@@ -29,7 +28,7 @@ struct Output {
   int32_t rate = 44100;  // frames per second
   int channels = 2;      // of the mix; 1 for the silent renderer
   bool sixteenBits = true;
-  SDL_AudioDeviceID device = 0;  // 0: the silent renderer
+  bool device = false;  // false: the silent renderer
   std::thread silentThread;
   std::atomic<bool> silentRunning{false};
   int64_t latencyFrames = 0;
@@ -78,10 +77,6 @@ void mixChunk(uint8_t* out, size_t frames, int64_t chunkTime) {
   }
 }
 
-void audioCallback(void*, Uint8* stream, int length) {
-  mixChunk(stream, static_cast<size_t>(length / bytesPerFrame()), soundClockNow());
-}
-
 int64_t framesToNanoseconds(uint64_t frames) {
   const uint64_t rate = static_cast<uint64_t>(output.rate);
   return static_cast<int64_t>(frames / rate * nanosecondsPerSecond + frames % rate * nanosecondsPerSecond / rate);
@@ -103,7 +98,7 @@ void silentLoop(int64_t start) {
       mixChunk(nullptr, due - mixed, start + framesToNanoseconds(mixed));
       mixed = due;
     }
-    soundSleepUntil(wake + silentPeriod);
+    soundSleepWhile(output.silentRunning, wake + silentPeriod);
   }
 }
 
@@ -121,52 +116,6 @@ bool openSilent(SoundError& error) {
   return true;
 }
 
-// About 25 ms of frames, a power of two as SDL prefers.
-Uint16 deviceBufferFrames(int32_t rate) {
-  Uint16 frames = 64;
-  while (frames < 4096 && frames * 2 <= rate / 40) frames *= 2;
-  return frames;
-}
-
-// SDL would otherwise take over SIGINT and SIGTERM, which the machine's
-// keyboard turns into its quit request.
-bool initAudio() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
-// The file and null drivers take each chunk the moment it is mixed; a real
-// device plays the chunk after the one it holds.
-int64_t deviceLatency(const SDL_AudioSpec& obtained) {
-  const char* driver = SDL_GetCurrentAudioDriver();
-  const bool immediate = driver != nullptr && (std::strcmp(driver, "disk") == 0 || std::strcmp(driver, "dummy") == 0);
-  return immediate ? 0 : obtained.samples;
-}
-
-bool openDevice(const SoundSetup& setup, SoundError& error) {
-  if (!initAudio()) {
-    error = soundErrorNoAudioDevice;
-    return false;
-  }
-  SDL_AudioSpec wanted{};
-  wanted.freq = output.rate;
-  wanted.format = setup.sixteenBits ? AUDIO_S16SYS : AUDIO_U8;
-  wanted.channels = static_cast<Uint8>(output.channels);
-  wanted.samples = deviceBufferFrames(output.rate);
-  wanted.callback = audioCallback;
-  SDL_AudioSpec obtained{};
-  const char* name = setup.deviceName.empty() ? nullptr : setup.deviceName.c_str();
-  output.device = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
-  if (output.device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    error = soundErrorNoAudioDevice;
-    return false;
-  }
-  output.latencyFrames = deviceLatency(obtained);
-  SDL_PauseAudioDevice(output.device, 0);
-  return true;
-}
-
 }  // namespace
 
 bool outputOpen(const SoundSetup& setup, SoundError& error) {
@@ -175,16 +124,16 @@ bool outputOpen(const SoundSetup& setup, SoundError& error) {
   output.channels = setup.stereo ? 2 : 1;
   output.sixteenBits = setup.sixteenBits;
   output.song = nullptr;
-  output.open = setup.silent ? openSilent(error) : openDevice(setup, error);
+  output.device = !setup.silent;
+  const DeviceFormat format{output.rate, output.channels, output.sixteenBits};
+  output.open = setup.silent ? openSilent(error) : deviceOpen(setup, format, mixChunk, output.latencyFrames, error);
   return output.open;
 }
 
 void outputClose() {
   if (!output.open) return;
-  if (output.device != 0) {
-    SDL_CloseAudioDevice(output.device);  // returns once the callback has finished
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    output.device = 0;
+  if (output.device) {
+    deviceClose();
   } else {
     output.silentRunning = false;
     output.silentThread.join();
@@ -196,7 +145,7 @@ void outputClose() {
 void outputPlay(Song* song, bool loop) {
   std::lock_guard guard(output.mixLock);
   songRestart(*song, loop);
-  songSetDraftMixing(*song, output.device == 0);
+  songSetDraftMixing(*song, !output.device);
   output.song = song;
   output.songFrame = 0;
   timelineReset(output.timeline, output.rate, output.latencyFrames, songPlace(*song));
@@ -211,13 +160,4 @@ SongPlace outputHeardPlace() { return timelineHeardPlace(output.timeline, soundC
 
 int64_t outputLatencyFrames() { return output.latencyFrames; }
 
-std::vector<std::string> outputDeviceNames() {
-  std::vector<std::string> names;
-  if (!initAudio()) return names;
-  for (int i = 0; i < SDL_GetNumAudioDevices(0); ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    if (name != nullptr) names.emplace_back(name);
-  }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return names;
-}
+std::vector<std::string> outputDeviceNames() { return deviceNames(); }

@@ -1,4 +1,4 @@
-// The sound kit's output: an SDL audio device, or with "No sound" a thread
+// The sound kit's output: the sound device (soundkit_device.h), or with "No sound" a thread
 // of the kit's that renders the song silently in real time. Either mixes the
 // song in chunks and publishes its place to the heard-position timeline.
 #pragma once

@@ -3,8 +3,6 @@
 #include "platform/soundkit_timeline.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 
 namespace {
 
@@ -72,14 +70,13 @@ SongPlace timelineHeardPlace(SoundTimeline& timeline, int64_t now) {
   return timeline.start;  // not reached: heard stays below the last mark's end
 }
 
-int64_t soundClockNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-void soundSleepUntil(int64_t deadline) {
-  const timespec until{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+bool soundSleepWhile(const std::atomic<bool>& running, int64_t deadline) {
+  // The longest single sleep, so that a stop is seen soon even at low rates.
+  constexpr int64_t longestSleep = 100'000'000;
+  while (running.load(std::memory_order_acquire)) {
+    const int64_t now = soundClockNow();
+    if (now >= deadline) return true;
+    soundSleepUntil(std::min(deadline, now + longestSleep));
   }
+  return false;
 }

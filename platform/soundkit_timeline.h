@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -48,9 +49,17 @@ int64_t timelineHeardFrame(SoundTimeline& timeline, int64_t now);
 // The place of the frame sounding at `now`.
 SongPlace timelineHeardPlace(SoundTimeline& timeline, int64_t now);
 
-// The monotonic clock in ns, the time base of the timeline.
+// The sound clock in ns, the time base of the timeline and of the timer:
+// the monotonic clock on the desktop; in a page that plays sound, the audio
+// output's own sample clock, so that the ticks keep time with the music.
 int64_t soundClockNow();
 
-// Sleeps until the monotonic clock reads `deadline` (ns); an absolute
-// deadline, so that a loop of them does not drift.
+// Sleeps until the sound clock reads `deadline` (ns), an absolute deadline,
+// so that a loop of them does not drift; in a page, it may return earlier
+// when the audio clock stands still, and the caller reads the clock again.
 void soundSleepUntil(int64_t deadline);
+
+// Sleeps until the sound clock reads `deadline`, looking at `running` at
+// least every 100 ms: true when the deadline came, false when running was
+// cleared first.
+bool soundSleepWhile(const std::atomic<bool>& running, int64_t deadline);

@@ -23,8 +23,6 @@ constexpr int64_t periodNumerator = 1'000'000'000'000;
 // A thread held up longer than this (a stopped process) starts afresh
 // instead of calling every missed tick in a burst.
 constexpr int64_t catchUpLimit = 500'000'000;
-// The longest single sleep, so that a stop is seen soon even at low rates.
-constexpr int64_t longestSleep = 100'000'000;
 
 struct Timer {
   std::thread thread;
@@ -56,20 +54,11 @@ void advance(Deadline& deadline, int64_t rate) {
 }
 
 // Sleeps to the deadline; false when the timer was stopped meanwhile.
-bool awaitDeadline(int64_t deadline) {
-  while (timer.running.load(std::memory_order_acquire)) {
-    const int64_t wake = std::min(deadline, soundClockNow() + longestSleep);
-    soundSleepUntil(wake);
-    if (wake == deadline) return timer.running.load(std::memory_order_acquire);
-  }
-  return false;
-}
-
 void tickLoop(int64_t rate) {
   pthread_setname_np(pthread_self(), "tick");
   Deadline deadline{soundClockNow(), 0};
   advance(deadline, rate);
-  while (awaitDeadline(deadline.time)) {
+  while (soundSleepWhile(timer.running, deadline.time)) {
     timerFire();
     advance(deadline, rate);
     const int64_t now = soundClockNow();
