@@ -19,11 +19,11 @@
 #include "control/capture_progress.h"
 #include "control/capture_wav.h"
 #include "control/lifecycle.h"
+#include "control/offline.h"
 #include "control/timeline.h"
 #include "pack/assetlist.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "video/videomode.h"
 #include "video/framebuffer.h"
 
 namespace {
@@ -91,8 +91,8 @@ bool onTickEnds(void*, uint32_t tick, const DisplayMode& screen, const SoundPlay
   if (!capture.writing) return true;
   // One write a line, so the file always ends with a whole one.
   char line[48];
-  const int length = std::snprintf(line, sizeof line, "%u\t%u\t%u\n", tick, heard.position, heard.row);
-  if (!captureFileAppend(capture.timeline, line, static_cast<size_t>(length)) || capture.audioFailed) return false;
+  const size_t length = timelineLine(line, tick, heard);
+  if (!captureFileAppend(capture.timeline, line, length) || capture.audioFailed) return false;
   if (!isChosen(tick)) return true;
   if (!frameSinkPush(tick, screen)) return false;
   ++capture.framesQueued;
@@ -372,9 +372,7 @@ bool printBench(uint64_t ticks, double seconds, bool interrupted) {
                  static_cast<unsigned long long>(ticks), seconds);
     return true;
   }
-  const double showSeconds = static_cast<double>(ticks) / capture.options.rate;
-  std::printf("bench: %llu frames in %.2f s, %.0f frames/s, %.1f x real time\n", static_cast<unsigned long long>(ticks),
-              seconds, static_cast<double>(ticks) / seconds, showSeconds / seconds);
+  printBenchLine(ticks, seconds, capture.options.rate);
   return flushSummary();
 }
 
@@ -427,18 +425,6 @@ int finishRun(int showStatus, bool cutShort, double seconds) {
 }
 
 }  // namespace
-
-MachineConfig offlineMachineConfig(int depth, int32_t rate) {
-  MachineConfig config;
-  config.display = DisplayBackend::memory;
-  config.clock = MachineClock::virtualTime;
-  config.board.refreshMilliHertz = rate * 1000;
-  config.keyboardInput = -1;
-  config.typedKeys.assign(1, videoDialogKey(depth));
-  config.soundAnswered = true;
-  config.console = ConsoleOutput::standardError;
-  return config;
-}
 
 std::string captureOptionsFault(const CaptureOptions& options) {
   if (options.depth != 32 && options.depth != 24 && options.depth != 16) {

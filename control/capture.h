@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
+#include "control/offline.h"
 
 struct CaptureOptions {
   std::string directory;       // where the files go; empty: the timedemo, nothing written
@@ -19,12 +19,6 @@ struct CaptureOptions {
   int scale = 4;               // the video's nearest-neighbour scale, at least 1
   std::string song;            // set: the module played in place of the pack's song
 };
-
-// The machine a run on the virtual clock needs at `depth` and `rate` ticks a
-// second: the memory display, the card retracing at `rate`, no keys but the
-// depth's, answered as the dialog asks it, the sound set-up taken as it is,
-// the console's lines on standard error (standard output is the run's own).
-MachineConfig offlineMachineConfig(int depth, int32_t rate);
 
 // Checks the options a user can get wrong together; the text of the first
 // fault, empty when there is none.

@@ -1,0 +1,23 @@
+// The show on the virtual clock, what every offline run shares: capture and
+// the timedemo on the desktop and in a page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+// The machine a run on the virtual clock needs at `depth` and `rate` ticks a
+// second: the memory display, the card retracing at `rate`, no keys but the
+// depth's, answered as the dialog asks it, the sound set-up taken as it is,
+// the console's lines on standard error (standard output is the run's own).
+MachineConfig offlineMachineConfig(int depth, int32_t rate);
+
+// The timeline's line for `tick` (tick, order, row, tab-separated, with its
+// line end) into line; its length.
+size_t timelineLine(char (&line)[48], uint32_t tick, const SoundPlayStatus& heard);
+
+// Prints the timedemo's figure, "bench: N frames in S s, F frames/s, R x real
+// time", on standard output for `ticks` ticks at `rate` rendered in
+// `seconds`.
+void printBenchLine(uint64_t ticks, double seconds, int32_t rate);
