@@ -22,7 +22,6 @@ namespace {
 
 constexpr int bufferKeys = 15;         // as the BIOS's ring of 16 words
 constexpr int escapeWaitMs = 25;       // a terminal sends a sequence in one go
-constexpr int windowPumpMs = 10;       // how often a wait looks at the window
 constexpr int longestSequence = 8;     // longer escape sequences are dropped
 
 // A key as the BIOS keeps it: ASCII in the low byte, scan code in the high.
@@ -287,6 +286,7 @@ void waitForInput() {
 }
 #else
 void waitForInput() {
+  constexpr int windowPumpMs = 10;  // how often a wait looks at the window
   pollfd watched[2] = {{keyboard.wakeRead, POLLIN, 0}, {-1, POLLIN, 0}};
   if (!keyboard.inputEnded) watched[1].fd = keyboard.inputFd;
   int timeoutMs = -1;
