@@ -4,11 +4,13 @@
 // pixels, so every division there is by one constant and becomes a multiply.
 #include "effects/boxblur.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 
 #include "platform/cpu.h"
+
+#if DEMO_X86_64
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -49,6 +51,7 @@ void blurStep(const uint32_t* source, uint32_t* destination, int radius, int cou
   destination[j] = windowAverage(window);
 }
 
+#if DEMO_X86_64
 // floor(s / n) == (s * multiplier) >> (16 + shift) for every 0 <= s <= 255 * n.
 // With multiplier = floor(2^k / n) + 1, k = 16 + shift, the product exceeds
 // s / n by less than s / 2^k, and a remainder is at most (n - 1) / n, so the
@@ -166,6 +169,7 @@ __attribute__((target("avx512f,avx512bw"))) int blurMiddleAvx512(const uint32_t*
 }
 
 #pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 
@@ -181,9 +185,12 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
   // The middle is where j - radius >= 0 and j + radius < count: the window
   // holds exactly 2 * radius pixels there.
   const int middleBegin = std::min(radius, count);
+#if DEMO_X86_64
   const int middleEnd = count - radius;
+#endif
   int j = 0;
   for (; j < middleBegin; ++j) blurStep(source, destination, radius, count, window, j);
+#if DEMO_X86_64
   if (radius > 0 && j < middleEnd) {
     const Reciprocal16 reciprocal = reciprocalOf(2 * radius);
     const CpuLevel level = cpuLevel();
@@ -195,5 +202,6 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
       j = blurMiddleAvx2(source, destination, radius, j, middleEnd, window, reciprocal);
     }
   }
+#endif
   for (; j < count; ++j) blurStep(source, destination, radius, count, window, j);
 }

@@ -93,6 +93,7 @@ void lensCreate(Lens& lens) {
 }
 
 void lensDraw(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {
+#if DEMO_X86_64
   const CpuLevel level = cpuLevel();
   if (level >= CpuLevel::avx512) {
     drawQuarters<lensQuarterLeftwardAvx512, lensQuarterRightwardAvx512>(lens, frame, strength, centreX, centreY);
@@ -102,6 +103,9 @@ void lensDraw(Lens& lens, FrameBuffer& frame, float strength, float centreX, flo
   } else {
     lensDrawReference(lens, frame, strength, centreX, centreY);
   }
+#else
+  lensDrawReference(lens, frame, strength, centreX, centreY);
+#endif
 }
 
 void lensDrawReference(Lens& lens, FrameBuffer& frame, float strength, float centreX, float centreY) {

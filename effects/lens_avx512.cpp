@@ -10,6 +10,8 @@
 // pixel that reads one mixed earlier in the same block goes pixel by pixel.
 #include "effects/lens_avx512.h"
 
+// Nothing to compile for other processors.
+#if DEMO_X86_64
 #include <immintrin.h>
 
 #include "effects/lensmix.h"
@@ -140,3 +142,4 @@ void lensQuarterRightwardAvx512(const Lens& lens, uint32_t* frame, int from, int
 
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

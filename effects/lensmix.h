@@ -1,10 +1,13 @@
 // The lens's mix of one pixel with its source, shared by the scalar and the
-// vector row walks.
+// vector row walks; SSE2, so x86-64 only.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
+
+#include "platform/cpu.h"
+
+#if DEMO_X86_64
+#include <emmintrin.h>
 
 // min(255, (64 * own + 90 * source) >> 7) per channel, all three channels at
 // once in 16-bit lanes: 64 * 255 + 90 * 255 still fits an unsigned lane, the
@@ -19,3 +22,4 @@ inline uint32_t lensMixPixel(uint32_t own, uint32_t source) {
   const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(ownLanes, ownWeight), _mm_mullo_epi16(sourceLanes, sourceWeight));
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 7), zero)));
 }
+#endif

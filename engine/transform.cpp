@@ -2,8 +2,6 @@
 // positions, normals and environment-map coordinates.
 #include "engine/transform.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +9,10 @@
 
 #include "engine/numeric.h"
 #include "platform/cpu.h"
+
+#if DEMO_X86_64
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -65,6 +67,7 @@ float environmentCoordinate(float component) {
   return static_cast<float>(truncToInt32(104.0 * component + 128.0));
 }
 
+#if DEMO_X86_64
 // environmentCoordinate of two components at once: a conversion gives
 // INT32_MIN for every value it cannot hold and for NaN, and those take the
 // plain way.
@@ -72,9 +75,11 @@ __m128i environmentPair(float first, float second) {
   const __m128d components = _mm_setr_pd(first, second);
   return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(104.0), components), _mm_set1_pd(128.0)));
 }
+#endif
 
 }  // namespace
 
+#if DEMO_X86_64
 // envU and envV lie one after the other, so the six coordinates are worked
 // out in the order they are stored: two per conversion.
 void faceSetEnvironmentCoordinates(Face& face) {
@@ -94,6 +99,7 @@ void faceSetEnvironmentCoordinates(Face& face) {
   _mm_storel_pi(reinterpret_cast<__m64*>(coordinates + 4), _mm_cvtepi32_ps(last));
   std::memcpy(reinterpret_cast<unsigned char*>(&face) + offsetof(Face, envU), coordinates, sizeof coordinates);
 }
+#endif
 
 void faceSetEnvironmentCoordinatesReference(Face& face) {
   for (int k = 0; k < 3; ++k) {
@@ -131,7 +137,11 @@ void meshComputeNormals(Mesh& mesh) {
   for (int32_t i = 0; i < mesh.faceCount; ++i) computeFaceNormal(mesh.faces[i]);
   averageVertexNormals(mesh);
   // Chosen once for the mesh: a check in each call would cost a quarter of it.
+#if DEMO_X86_64
   const auto setEnvironment =
       cpuLevel() >= CpuLevel::sse2 ? faceSetEnvironmentCoordinates : faceSetEnvironmentCoordinatesReference;
+#else
+  const auto setEnvironment = faceSetEnvironmentCoordinatesReference;
+#endif
   for (int32_t i = 0; i < mesh.faceCount; ++i) setEnvironment(mesh.faces[i]);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/mesh.h"
+#include "platform/cpu.h"
 
 // Corner k of faces 0 .. faceCount - 1 = vertices[vertexIndex[k]]; the indices
 // must name existing vertices.
@@ -20,12 +21,14 @@ void meshTransform(Mesh& mesh);
 // trunc(104 n + 128). Needs meshResolveFaces and meshTransform first.
 void meshComputeNormals(Mesh& mesh);
 
+#if DEMO_X86_64
 // A face's environment coordinates from its corners' vertex normals:
 // envU[k] = trunc(104 nx + 128) and envV[k] = trunc(104 ny + 128) of corner k,
 // in double, saturated as truncToInt32 does, held as floats. Two per
 // conversion (SSE2); meshComputeNormals uses it for every face from that
 // level up, the reference below it.
 void faceSetEnvironmentCoordinates(Face& face);
+#endif
 
 // The same one value at a time: the oracle for the vector version.
 void faceSetEnvironmentCoordinatesReference(Face& face);

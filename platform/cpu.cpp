@@ -11,6 +11,7 @@ constexpr const char* levelNames[] = {"plain", "sse2", "avx2", "avx512"};
 static_assert(std::size(levelNames) == static_cast<size_t>(CpuLevel::avx512) + 1);
 
 CpuLevel detectLevel() {
+#if DEMO_X86_64
   // Also makes the checks below safe before any static constructor has run.
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -19,6 +20,7 @@ CpuLevel detectLevel() {
   }
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3")) return CpuLevel::avx2;
   if (__builtin_cpu_supports("sse2")) return CpuLevel::sse2;
+#endif
   return CpuLevel::plain;
 }
 

@@ -8,6 +8,16 @@
 #include <string>
 #include <string_view>
 
+// 1 where the vector paths and their intrinsics compile (x86-64), 0 elsewhere:
+// every x86-specific piece sits inside #if DEMO_X86_64, and the other targets
+// keep only the plain paths. Tested with #if, so a file that forgets this
+// header fails under -Wundef instead of quietly losing its vector paths.
+#if defined(__x86_64__)
+#define DEMO_X86_64 1
+#else
+#define DEMO_X86_64 0
+#endif
+
 // Each level includes the ones below it; every vector path belongs to the
 // lowest level that holds all the instructions it uses.
 enum class CpuLevel : uint8_t {
@@ -18,7 +28,8 @@ enum class CpuLevel : uint8_t {
   avx512,  // AVX-512 F, BW and VL, and BMI2; the top, so also "no cap"
 };
 
-// The highest level this processor runs; asks it once.
+// The highest level this processor runs; asks it once. Always plain where
+// DEMO_X86_64 is 0.
 CpuLevel cpuProcessorLevel();
 
 namespace cpudetail {

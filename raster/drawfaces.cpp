@@ -83,7 +83,11 @@ void drawFace(const Face& face, FrameBuffer& frame, float centreX, float centreY
 // ahead, while a face draws.
 void drawFaces(const Scene& scene, FrameBuffer& frame, float centreX, float centreY) {
   // Chosen once for the list: a check in each call would cost a fifth of it.
+#if DEMO_X86_64
   const Projection project = cpuLevel() >= CpuLevel::sse2 ? projectFace : projectFaceReference;
+#else
+  const Projection project = projectFaceReference;
+#endif
   for (int32_t i = 0; i < scene.visibleCount; ++i) {
     if (i + 2 < scene.visibleCount) {
       const auto* ahead = reinterpret_cast<const char*>(scene.visible[i + 2].face);

@@ -1,13 +1,16 @@
 // The face dispatch's projection and truncation, plain and with SSE2.
 #include "raster/faceprojection.h"
 
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstring>
 #include <limits>
 
 #include "engine/numeric.h"
+#include "platform/cpu.h"
+
+#if DEMO_X86_64
+#include <emmintrin.h>
+#endif
 
 // A projection beyond the float range is held as an infinity, which the
 // truncation then saturates.
@@ -19,6 +22,7 @@ int32_t projectCoordinate(float centre, float coordinate, float depth) {
   return truncToInt32(static_cast<float>(centre + 256.0 * coordinate / depth));
 }
 
+#if DEMO_X86_64
 // truncToInt32 of four floats: one conversion, which gives INT32_MIN for every
 // value it cannot hold and for NaN, and the plain truncation for the lanes it
 // gave INT32_MIN.
@@ -40,9 +44,11 @@ __m128 projectPair(__m128d centre, const Vertex& vertex) {
   const __m128d quotient = _mm_div_pd(_mm_mul_pd(_mm_set1_pd(256.0), xy), _mm_set1_pd(vertex.viewZ));
   return _mm_cvtpd_ps(_mm_add_pd(centre, quotient));
 }
+#endif
 
 }  // namespace
 
+#if DEMO_X86_64
 FaceCorners projectFace(const Face& face, float centreX, float centreY) {
   const __m128d centre = _mm_setr_pd(centreX, centreY);
   alignas(16) int32_t xy[8];
@@ -70,6 +76,7 @@ FaceCorners projectFace(const Face& face, float centreX, float centreY) {
   }
   return corners;
 }
+#endif
 
 FaceCorners projectFaceReference(const Face& face, float centreX, float centreY) {
   FaceCorners corners;

@@ -40,7 +40,9 @@ void buildLineFilter(int32_t width, int32_t* table) {
 
 void drawLineAA(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuffer& frame,
                 int32_t red, int32_t green, int32_t blue, const int32_t* table) {
+#if DEMO_X86_64
   if (cpuLevel() >= CpuLevel::avx512 && drawNearLineAvx512(x0, y0, x1, y1, frame, red, green, blue, table)) return;
+#endif
   drawLineAAReference(x0, y0, x1, y1, frame, red, green, blue, table);
 }
 

@@ -18,6 +18,8 @@
 // less than 2^-21, so its truncation is n div d exactly.
 #include "raster/lineaa_avx512.h"
 
+// Nothing to compile for other processors.
+#if DEMO_X86_64
 #include <immintrin.h>
 
 #include "raster/linewalk.h"
@@ -121,3 +123,4 @@ bool drawNearLineAvx512(int32_t x0, int32_t y0, int32_t x1, int32_t y1, FrameBuf
 
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

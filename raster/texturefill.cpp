@@ -5,8 +5,6 @@
 // AVX-512 walk at that level.
 #include "raster/texturefill.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 
@@ -16,6 +14,10 @@
 #include "raster/texturefill_avx512.h"
 #include "raster/texturespans.h"
 #include "raster/trianglewalk.h"
+
+#if DEMO_X86_64
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -104,6 +106,7 @@ void rowPlain(FrameBuffer& frame, int32_t start, int32_t end, int32_t y, const A
   }
 }
 
+#if DEMO_X86_64
 // The vector loop: lane k holds column x + k; eight columns per step, the
 // last step's store masked to the columns left. Lanes past the span's end
 // still fetch, harmlessly: every index is kept inside its picture or table.
@@ -171,10 +174,15 @@ void rowAvx2(FrameBuffer& frame, int32_t start, int32_t end, int32_t y, const At
 }
 
 #pragma GCC pop_options
+#endif
 
 template <SpanKind kind>
 RowRoutine<kind> fastestRow() {
+#if DEMO_X86_64
   return cpuLevel() >= CpuLevel::avx2 ? rowAvx2<kind> : rowPlain<kind>;
+#else
+  return rowPlain<kind>;
+#endif
 }
 
 // The textured triangle with every row drawn by `row`.
@@ -186,6 +194,7 @@ void fillTriangleWith(const TriangleCorner<attributeCount<kind>>& c0, const Tria
                            const Attributes<kind>& step) { row(frame, start, end, y, value, step, in); });
 }
 
+#if DEMO_X86_64
 // The same with the vector rows, compiled into one piece so that no row goes
 // through a call: about a tenth off a sphere's worth of small triangles.
 template <SpanKind kind>
@@ -195,10 +204,12 @@ __attribute__((target("avx2"), flatten)) void fillTriangleAvx2(const TriangleCor
                                                              FrameBuffer& frame, const Sources& in) {
   fillTriangleWith<kind, rowAvx2<kind>>(c0, c1, c2, frame, in);
 }
+#endif
 
 template <SpanKind kind>
 void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const TriangleCorner<attributeCount<kind>>& c1,
                   const TriangleCorner<attributeCount<kind>>& c2, FrameBuffer& frame, const Sources& in) {
+#if DEMO_X86_64
   const CpuLevel level = cpuLevel();
   if (level >= CpuLevel::avx512 && fillNearTriangleAvx512<kind>(c0, c1, c2, frame, in)) return;
   if (level >= CpuLevel::avx2) {
@@ -206,6 +217,9 @@ void fillTriangle(const TriangleCorner<attributeCount<kind>>& c0, const Triangle
   } else {
     fillTriangleWith<kind, rowPlain<kind>>(c0, c1, c2, frame, in);
   }
+#else
+  fillTriangleWith<kind, rowPlain<kind>>(c0, c1, c2, frame, in);
+#endif
 }
 
 }  // namespace

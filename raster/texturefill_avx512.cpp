@@ -10,6 +10,8 @@
 // 2^32, so they are stepped modulo 2^32.
 #include "raster/texturefill_avx512.h"
 
+// Nothing to compile for other processors.
+#if DEMO_X86_64
 #include <immintrin.h>
 
 #include <algorithm>
@@ -380,3 +382,4 @@ template bool fillNearTriangleAvx512<SpanKind::Envmap>(const Corner<SpanKind::En
 }  // namespace texturespans
 
 #pragma GCC pop_options
+#endif

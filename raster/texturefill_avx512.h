@@ -1,9 +1,12 @@
-// The textured fillers' AVX-512 walk for triangles near the screen.
+// The textured fillers' AVX-512 walk for triangles near the screen (x86-64
+// only).
 #pragma once
 
+#include "platform/cpu.h"
 #include "raster/texturespans.h"
 #include "video/framebuffer.h"
 
+#if DEMO_X86_64
 namespace texturespans {
 
 // Fills the triangle exactly as the plain walk and spans would, when every
@@ -28,3 +31,4 @@ extern template bool fillNearTriangleAvx512<SpanKind::Envmap>(const Corner<SpanK
                                                               const Sources&);
 
 }  // namespace texturespans
+#endif

@@ -1,14 +1,17 @@
 // What the textured fillers' plain, AVX2 and AVX-512 versions share: the span
-// kinds, what a span reads, and the eight-lane fetches and blends.
+// kinds, what a span reads, and (on x86-64) the eight-lane fetches and blends.
 #pragma once
-
-#include <immintrin.h>
 
 #include <array>
 #include <cstdint>
 
 #include "engine/blendtable.h"
+#include "platform/cpu.h"
 #include "raster/trianglewalk.h"
+
+#if DEMO_X86_64
+#include <immintrin.h>
+#endif
 
 namespace texturespans {
 
@@ -33,6 +36,7 @@ struct Sources {
   bool saturatingAdd = false;   // table holds min(a + b, 255): the engine's blendAdd
 };
 
+#if DEMO_X86_64
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -70,5 +74,6 @@ inline __m256i blendPixels8(const BlendTable& table, __m256i first, __m256i seco
 }
 
 #pragma GCC pop_options
+#endif
 
 }  // namespace texturespans

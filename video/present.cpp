@@ -2,12 +2,14 @@
 // to screen memory.
 #include "video/present.h"
 
-#include <immintrin.h>
-
 #include <cstring>
 
 #include "platform/cpu.h"
 #include "platform/display.h"
+
+#if DEMO_X86_64
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -30,6 +32,7 @@ uint32_t pack565(uint32_t pixel) {
   return ((pixel >> 8) & 0xF800u) | ((pixel >> 5) & 0x07E0u) | ((pixel >> 3) & 0x001Fu);
 }
 
+#if DEMO_X86_64
 // pack565 of four pixels in the low halves of their lanes, each sign-extended
 // into the whole lane so that a signed pack keeps its bits.
 __m128i packed565Four(const uint32_t* source) {
@@ -40,6 +43,7 @@ __m128i packed565Four(const uint32_t* source) {
   const __m128i word = _mm_or_si128(_mm_or_si128(red, green), blue);
   return _mm_srai_epi32(_mm_slli_epi32(word, 16), 16);
 }
+#endif
 
 }  // namespace
 
@@ -57,6 +61,7 @@ void packPixels16Reference(int count, const uint32_t* source, uint8_t* destinati
   }
 }
 
+#if DEMO_X86_64
 namespace {
 
 // Eight pixels per step; the last group of four goes the plain way.
@@ -70,13 +75,18 @@ void packPixels16Sse2(int count, const uint32_t* source, uint8_t* destination) {
 }
 
 }  // namespace
+#endif
 
 void packPixels16(int count, const uint32_t* source, uint8_t* destination) {
+#if DEMO_X86_64
   if (cpuLevel() >= CpuLevel::sse2) {
     packPixels16Sse2(count, source, destination);
   } else {
     packPixels16Reference(count, source, destination);
   }
+#else
+  packPixels16Reference(count, source, destination);
+#endif
 }
 
 void packPixels24Reference(int count, const uint32_t* source, uint8_t* destination) {
@@ -86,6 +96,7 @@ void packPixels24Reference(int count, const uint32_t* source, uint8_t* destinati
   }
 }
 
+#if DEMO_X86_64
 namespace {
 
 // Four pixels' low three bytes in the first 12 bytes, zeros after.
@@ -111,15 +122,20 @@ __attribute__((target("ssse3"))) void packPixels24Ssse3(int count, const uint32_
 }
 
 }  // namespace
+#endif
 
 // The SSSE3 loop runs from the AVX2 level up: the levels have no step of their
 // own for SSSE3, and every processor with AVX2 has it.
 void packPixels24(int count, const uint32_t* source, uint8_t* destination) {
+#if DEMO_X86_64
   if (cpuLevel() >= CpuLevel::avx2) {
     packPixels24Ssse3(count, source, destination);
   } else {
     packPixels24Reference(count, source, destination);
   }
+#else
+  packPixels24Reference(count, source, destination);
+#endif
 }
 
 void presentFrame(const FrameBuffer& frame) {

@@ -154,6 +154,7 @@ TEST_F(TransformTest, SphereNormalsPointInwards) {
   }
 }
 
+#if DEMO_X86_64
 // The vector environment coordinates against the plain ones, bit for bit:
 // unit normals, components far outside -1..1 (saturating), infinities and NaN.
 TEST(EnvironmentCoordinates, VectorMatchesThePlainOne) {
@@ -177,5 +178,6 @@ TEST(EnvironmentCoordinates, VectorMatchesThePlainOne) {
     ASSERT_EQ(std::memcmp(fast.envV, plain.envV, sizeof fast.envV), 0) << "face " << n;
   }
 }
+#endif
 
 }  // namespace

@@ -22,8 +22,13 @@ class CpuLevelTest : public ::testing::Test {
 };
 
 TEST_F(CpuLevelTest, TheLevelIsTheLowerOfTheCapAndTheProcessors) {
+#if DEMO_X86_64
   // Every x86-64 has SSE2.
   EXPECT_GE(cpuProcessorLevel(), CpuLevel::sse2);
+#else
+  // Elsewhere only the plain paths are compiled.
+  EXPECT_EQ(cpuProcessorLevel(), CpuLevel::plain);
+#endif
   for (CpuLevel cap : everyLevel) {
     cpuSetCap(cap);
     EXPECT_EQ(cpuLevel(), std::min(cap, cpuProcessorLevel())) << cpuLevelName(cap);

@@ -10,6 +10,7 @@
 
 namespace {
 
+#if DEMO_X86_64
 TEST(FaceProjection, VectorMatchesThePlainOne) {
   const float infinity = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -50,5 +51,6 @@ TEST(FaceProjection, VectorMatchesThePlainOne) {
     }
   }
 }
+#endif
 
 }  // namespace
