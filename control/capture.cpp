@@ -231,9 +231,8 @@ bool createFile(CaptureFile& file, const char* name) {
 bool openFiles() {
   if (!makeDirectories()) return false;
   removeEarlierOutputs();
-  static const char heading[] = "tick\torder\trow\n";
   if (!createFile(capture.timeline, timelineName)) return false;
-  if (!captureFileAppend(capture.timeline, heading, sizeof heading - 1)) {
+  if (!captureFileAppend(capture.timeline, timelineHeading.data(), timelineHeading.size())) {
     return failWith(captureFileError(capture.timeline));
   }
   std::string wavError;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/machine.h"
 
@@ -12,6 +13,9 @@
 // depth's, answered as the dialog asks it, the sound set-up taken as it is,
 // the console's lines on standard error (standard output is the run's own).
 MachineConfig offlineMachineConfig(int depth, int32_t rate);
+
+// The timeline's first line, naming its columns.
+inline constexpr std::string_view timelineHeading = "tick\torder\trow\n";
 
 // The timeline's line for `tick` (tick, order, row, tab-separated, with its
 // line end) into line; its length.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
-
-#include <pthread.h>
 #include <vector>
 
 #include "platform/console.h"
@@ -14,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/soundkit_offline.h"
 #include "platform/soundkit_timer.h"
+#include "platform/threadname.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ int machineRun(const MachineConfig& config, const std::function<int()>& program)
   if (config.display == DisplayBackend::window) {
     displayHostBegin();
     std::thread processor([&] {
-      pthread_setname_np(pthread_self(), "processor");
+      nameThisThread("processor");
       status = runGuarded(program);
       displayHostEnd();
     });

@@ -11,10 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#include <pthread.h>
-
 #include "platform/machine.h"
 #include "platform/soundkit_timeline.h"
+#include "platform/threadname.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ void advance(Deadline& deadline, int64_t rate) {
 
 // Sleeps to the deadline; false when the timer was stopped meanwhile.
 void tickLoop(int64_t rate) {
-  pthread_setname_np(pthread_self(), "tick");
+  nameThisThread("tick");
   Deadline deadline{soundClockNow(), 0};
   advance(deadline, rate);
   while (soundSleepWhile(timer.running, deadline.time)) {

@@ -166,6 +166,7 @@ bool onCaptureTick(void*, uint32_t tick, const DisplayMode& screen, const SoundP
 int runOffline(const PageOptions& o) {
   capture = PageCapture{};
   capture.options = o;
+  capture.timeline = timelineHeading;
   MachineConfig config = offlineMachineConfig(o.depth.value_or(32), o.rate);
   config.lastTick = o.last;
   config.draftMixing = o.mode == PageMode::bench;

@@ -6,12 +6,12 @@
 // worklet, and a mixer that falls behind loses frames, never time.
 #include <algorithm>
 #include <atomic>
-#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/soundkit_device.h"
+#include "platform/threadname.h"
 #include "platform/web/page_audio.h"
 
 namespace {
@@ -63,7 +63,7 @@ void mixInto(int64_t from, int64_t to) {
 }
 
 void mixerLoop() {
-  pthread_setname_np(pthread_self(), "mixer");
+  nameThisThread("mixer");
   PageAudio& shared = pageAudio();
   const int64_t origin = shared.origin.load();
   while (device.running.load(std::memory_order_acquire)) {
