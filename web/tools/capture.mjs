@@ -261,6 +261,7 @@ async function runPage(options, store) {
     await Promise.race([opened, ended]);
     return await ended;
   } finally {
+    served.server.off('request', stillAlive);
     clearTimeout(idle);
     await browser?.close();
     await served.close();
