@@ -16,10 +16,12 @@ const quietArgs = [
   '--disable-component-update', '--disable-sync',
 ];
 
-// `extraArgs` add to the quiet set. Chromium run as root needs its sandbox off.
-export function launchBrowser(extraArgs = []) {
+// `extraArgs` add to the quiet set; `launchOptions` go to playwright's
+// launch (a tool that ends its own run on Ctrl+C turns its signal handlers
+// off). Chromium run as root needs its sandbox off.
+export function launchBrowser(extraArgs = [], launchOptions = {}) {
   const sandbox = process.getuid?.() === 0 ? ['--no-sandbox'] : [];
-  return chromium.launch({ executablePath: chromiumPath, args: [...sandbox, ...quietArgs, ...extraArgs] });
+  return chromium.launch({ executablePath: chromiumPath, args: [...sandbox, ...quietArgs, ...extraArgs], ...launchOptions });
 }
 
 // One target's session, reached through its parent's

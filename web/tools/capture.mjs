@@ -155,6 +155,7 @@ function readBody(request) {
 }
 
 class WriteError extends Error {}
+class Interrupted extends Error {}
 
 // Where the posted files go. Frames are encoded and written in the
 // background, a few at a time; `finish()` waits for all of them.
@@ -238,13 +239,15 @@ function captureRoutes(store, end) {
 }
 
 // Opens the page and resolves to what /capture/done posts; rejects when the
-// page fails or nothing comes from it for `timeout` seconds.
-async function runPage(options, store) {
+// page fails, nothing comes from it for `timeout` seconds, or `interrupt`
+// (an AbortSignal) fires.
+async function runPage(options, store, interrupt) {
   let end;
   const ended = new Promise((resolveEnd, rejectEnd) => {
     end = (result) => (result instanceof Error ? rejectEnd(result) : resolveEnd(result));
   });
   ended.catch(() => {}); // a failure before the page is open is awaited below all the same
+  interrupt.addEventListener('abort', () => end(new Interrupted('interrupted')));
   let idle;
   const stillAlive = () => {
     clearTimeout(idle);
@@ -255,7 +258,7 @@ async function runPage(options, store) {
   served.server.on('request', stillAlive);
   let browser;
   try {
-    browser = await launchBrowser();
+    browser = await launchBrowser([], { handleSIGINT: false, handleSIGTERM: false });
     const opened = openPage(browser, `${served.url}index.html?${pageQuery(options)}`, (problem) => end(new Error(problem)));
     opened.catch(() => {}); // once the run has ended, closing the browser may cut the opening short
     await Promise.race([opened, ended]);
@@ -277,7 +280,7 @@ function printConsole(text, bench) {
   if (figure) process.stdout.write(figure.endsWith('\n') ? figure : `${figure}\n`);
 }
 
-async function main(argv) {
+async function main(argv, interrupt) {
   let options;
   try {
     options = parseOptions(argv);
@@ -305,20 +308,22 @@ async function main(argv) {
     return writeFailedStatus;
   }
   try {
-    const { status, text } = await runPage(options, store);
+    const { status, text } = await runPage(options, store, interrupt);
     printConsole(text, options.bench);
     await store?.finish();
     return status;
   } catch (error) {
     await store?.finish().catch(() => {});
     process.stderr.write(`capture: ${error.message}\n`);
+    if (error instanceof Interrupted) return interruptedStatus;
     return error instanceof WriteError ? writeFailedStatus : pageFailedStatus;
   }
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  // Ctrl+C or SIGTERM: the browser ends with the process (playwright kills
-  // it on exit).
-  for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => process.exit(interruptedStatus));
-  process.exitCode = await main(process.argv.slice(2));
+  // Ctrl+C or SIGTERM ends the run with the frames received till then
+  // written whole; a second one ends the process at once.
+  const interrupt = new AbortController();
+  for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => interrupt.abort());
+  process.exitCode = await main(process.argv.slice(2), interrupt.signal);
 }

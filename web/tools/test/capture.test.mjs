@@ -1,10 +1,12 @@
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 import { frameName, parseOptions } from '../capture.mjs';
 import { decodePng } from '../png.mjs';
-import { fixturePage, runTool, temporaryDirectory } from './helpers.mjs';
+import { fixturePage, runTool, temporaryDirectory, toolsDirectory } from './helpers.mjs';
 
 // The fixture's picture of `tick` (fixture/worker.js draws it).
 function fixtureFrame(tick, depth) {
@@ -112,4 +114,22 @@ test('the bench prints its figure on standard output and writes nothing', () => 
   assert.equal(run.status, 0, run.stderr);
   assert.equal(run.stdout, 'bench: 40 frames in 0.50 s, 80 frames/s, 1.1 x real time\n');
   assert.ok(!existsSync(join(root, 'frames')));
+});
+
+test('Ctrl+C ends the run with status 130 and every frame written whole', async () => {
+  const directory = temporaryDirectory();
+  const child = spawn(process.execPath, [join(toolsDirectory, 'capture.mjs'), '--root', fixturePage(), '--capture', directory,
+    '--last', '1000000']);
+  let stderr = '';
+  child.stderr.on('data', (data) => { stderr += data; });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const frames = join(directory, 'frames');
+  while (child.exitCode === null && (!existsSync(frames) || readdirSync(frames).length < 20)) await sleep(100);
+  child.kill('SIGINT');
+  assert.equal(await exited, 130);
+  assert.match(stderr, /capture: interrupted\n$/);
+  for (const name of readdirSync(frames)) {
+    const tick = Number.parseInt(name, 10);
+    assert.ok(decodePng(readFileSync(join(frames, name))).rgb.equals(fixtureFrame(tick, 32)), name);
+  }
 });
