@@ -48,11 +48,19 @@ async function check(page, seconds, screenshotFile) {
   const faults = [];
   const started = Date.now();
   if (!(await until(() => page.evaluate('typeof window.demo === "object"'), 30))) return ['window.demo never appeared'];
-  await sleep(Math.min(2, seconds / 3) * 1000);
-  const before = await screenPixels(page);
-  await sleep(Math.max(1.5, seconds / 4) * 1000);
-  if (before.equals(await screenPixels(page))) faults.push('the canvas did not change over a second and more');
-  if (screenshotFile) await writeFile(screenshotFile, await page.screenshot());
+  // The screen is read every 1.5 s, so that a still opening does not fail a
+  // show that moves later; the screenshot is taken half-way.
+  const screens = [];
+  let screenshotDue = Boolean(screenshotFile);
+  for (let at = 1; at < seconds; at += 1.5) {
+    await sleep(Math.max(0, started + at * 1000 - Date.now()));
+    screens.push(await screenPixels(page));
+    if (screenshotDue && at >= seconds / 2) {
+      await writeFile(screenshotFile, await page.screenshot());
+      screenshotDue = false;
+    }
+  }
+  if (screens.every((screen) => screen.equals(screens[0]))) faults.push(`the canvas did not change in ${seconds} s`);
   await sleep(Math.max(0, started + seconds * 1000 - Date.now()));
   const audio = await page.evaluate('demo.audioState()');
   if (audio !== 'running') faults.push(`the sound is ${audio}, not running`);
