@@ -13,8 +13,9 @@ import { missingPage, startServer } from './server.mjs';
 
 const exitWaitSeconds = 60;
 const loadingLine = /^loading '[^']+' \(\d+ bytes\)\.\.done$/;
-const screenCanvas =
-  "[...document.querySelectorAll('canvas')].find((canvas) => canvas.width === 320 && canvas.height === 240)";
+// The screen: the 320 x 240 canvas, else the page's first.
+const screenCanvas = "([...document.querySelectorAll('canvas')].find((canvas) => canvas.width === 320 && " +
+  "canvas.height === 240) ?? document.querySelector('canvas'))";
 
 // What is wrong with the console transcript of a show ended by Esc.
 export function transcriptFaults(text) {
@@ -39,7 +40,7 @@ async function screenPixels(page) {
     const box = ${screenCanvas}?.getBoundingClientRect();
     return box && { x: box.x, y: box.y, width: box.width, height: box.height };
   })()`);
-  if (!clip) throw new Error('the page has no 320 x 240 canvas');
+  if (!clip) throw new Error('the page has no canvas');
   return page.screenshot(clip);
 }
 
