@@ -1,14 +1,21 @@
 // What the tools' tests share: running a tool, and the stand-in page.
 import { spawnSync } from 'node:child_process';
-import { cpSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const toolsDirectory = dirname(dirname(fileURLToPath(import.meta.url)));
 
+const made = [];
+process.on('exit', () => {
+  for (const directory of made) rmSync(directory, { recursive: true, force: true });
+});
+
+// A new directory, removed when the test file's process ends.
 export function temporaryDirectory() {
-  return mkdtempSync(join(tmpdir(), 'zizurove-tools-test-'));
+  made.push(mkdtempSync(join(tmpdir(), 'zizurove-tools-test-')));
+  return made.at(-1);
 }
 
 // { status, stdout, stderr } of `node TOOL args`.
