@@ -13,7 +13,8 @@ PACKAGES := cmake g++ make pkg-config \
             xvfb xauth \
             help2man desktop-file-utils dpkg-dev
 
-.PHONY: all run test bench deps configure clean assets-preview golden install uninstall deb
+.PHONY: all run test bench deps configure clean assets-preview golden install uninstall deb \
+        serve web-tools web-tools-test web-test
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -61,6 +62,37 @@ golden: all
 # The contact sheet of every picture in the pack, shown in the README.
 assets-preview: all
 	$(BUILD)/assetgen --sheet docs/assets.png
+
+# The browser build's tools (web/tools): Debian's Chromium, driven headless
+# through playwright-core, and $(BUILD)/web/capture, the page's capture.
+WEB_TOOLS    := web/tools
+WEB_PACKAGES := chromium
+
+web-tools: $(WEB_TOOLS)/node_modules/.package-lock.json $(BUILD)/web/capture
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+
+# npm ci installs what package-lock.json pins; the browser is Debian's.
+$(WEB_TOOLS)/node_modules/.package-lock.json: $(WEB_TOOLS)/package-lock.json
+	cd $(WEB_TOOLS) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+
+$(BUILD)/web/capture: $(WEB_TOOLS)/capture.in
+	mkdir -p $(@D)
+	sed 's|@TOOLS@|$(CURDIR)/$(WEB_TOOLS)|' $< > $@
+	chmod +x $@
+
+# The page built by make web, on http://127.0.0.1 (a free port, printed);
+# Ctrl+C ends it.
+serve: web
+	node $(WEB_TOOLS)/server.mjs $(BUILD)/web
+
+# The tools' own tests, on a stand-in page.
+web-tools-test: deps web-tools
+	cd $(WEB_TOOLS) && node --test test/*.test.mjs
+
+# The browser build in real time, and against the native program bit for bit.
+web-test: all web web-tools
+	node $(WEB_TOOLS)/realtime-test.mjs $(BUILD)/web
+	node $(WEB_TOOLS)/compare-test.mjs $(BUILD)/web/capture $(BUILD)/demo $(BUILD)/assets
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
