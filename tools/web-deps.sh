@@ -4,13 +4,20 @@
 # by Debian's emcc and installed under DIR/prefix (lib/libopenmpt.a,
 # include/libopenmpt/, lib/pkgconfig/libopenmpt.pc).
 #
-# usage: tools/web-deps.sh DIR [JOBS]
+# usage: tools/web-deps.sh DIR [JOBS], as make web-deps runs it
 #
 # Does nothing when DIR/libopenmpt.stamp names the same library version,
 # compiler and flags. Every rebuild starts from nothing and writes the stamp
 # last, so a run that fails part way leaves no half build that passes for one.
-set -euo pipefail
 # shellcheck disable=SC2016  # the $(...) and ${...} in quotes are apt's and pkg-config's
+set -euo pipefail
+
+# Debian's emcc fails with a node from elsewhere unless Debian's node
+# modules are on NODE_PATH, which the Makefile exports.
+case ":${NODE_PATH:-}:" in
+  *:/usr/share/nodejs:*) ;;
+  *) echo "web-deps: NODE_PATH lacks /usr/share/nodejs, which emcc needs: run make web-deps" >&2; exit 1 ;;
+esac
 
 dir=$(realpath -m "$1")
 jobs=${2:-2}
