@@ -13,8 +13,17 @@ PACKAGES := cmake g++ make pkg-config \
             xvfb xauth \
             help2man desktop-file-utils dpkg-dev
 
-.PHONY: all run test bench deps configure clean assets-preview golden install uninstall deb \
-        serve web-tools web-tools-test web-test
+# The browser build's: Debian's emcc and a browser to run the show in; the
+# native libopenmpt-dev names the library version to build from source.
+WEB_PACKAGES := emscripten chromium dpkg-dev libopenmpt-dev debian-archive-keyring
+WEBDEPS      := $(BUILD)/web-deps
+
+# Debian's emcc loads its JavaScript tools from Debian's node modules, where
+# a node from elsewhere on the PATH does not look.
+export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+
+.PHONY: all run test bench deps web-deps web-packages configure clean assets-preview golden install uninstall deb \
+        web serve web-tools web-tools-test web-test
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -66,10 +75,8 @@ assets-preview: all
 # The browser build's tools (web/tools): Debian's Chromium, driven headless
 # through playwright-core, and $(BUILD)/web/capture, the page's capture.
 WEB_TOOLS    := web/tools
-WEB_PACKAGES := chromium
 
-web-tools: $(WEB_TOOLS)/node_modules/.package-lock.json $(BUILD)/web/capture
-	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+web-tools: web-packages $(WEB_TOOLS)/node_modules/.package-lock.json $(BUILD)/web/capture
 
 # npm ci installs what package-lock.json pins; the browser is Debian's.
 $(WEB_TOOLS)/node_modules/.package-lock.json: $(WEB_TOOLS)/package-lock.json
@@ -97,11 +104,16 @@ web-test: all web web-tools
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-# Installs what dpkg does not list as installed; apt-get needs root, so
-# through sudo when we are not.
-deps:
+# The song player as a static WebAssembly library for the browser build,
+# under $(WEBDEPS)/prefix: include/, lib/libopenmpt.a, lib/pkgconfig/.
+web-deps: web-packages
+	@tools/web-deps.sh $(WEBDEPS) $(JOBS)
+
+# Installs what dpkg does not list as installed, of the packages given;
+# apt-get needs root, so through sudo when we are not.
+define install-missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -110,6 +122,13 @@ deps:
 	  export DEBIAN_FRONTEND=noninteractive; \
 	  $$sudo apt-get update -q && $$sudo apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(PACKAGES))
+
+web-packages:
+	$(call install-missing,$(WEB_PACKAGES))
 
 clean:
 	rm -rf $(BUILD)
