@@ -23,7 +23,7 @@ WEBDEPS      := $(BUILD)/web-deps
 export NODE_PATH := /usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 
 .PHONY: all run test bench deps web-deps web-packages configure clean assets-preview golden install uninstall deb \
-        web serve web-tools web-tools-test web-test
+        web serve web-tools
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -53,8 +53,9 @@ deb: all
 	cd $(BUILD) && cpack -G DEB
 
 # The tests keep their assertions (no NDEBUG) and run under the sanitizers.
-test: deps
-	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DDEMO_SANITIZE=ON
+test: deps web
+	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DDEMO_SANITIZE=ON \
+	  -DDEMO_WEB_DIR=$(CURDIR)/$(BUILD)/web
 	cmake --build $(TESTBUILD) -j$(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
@@ -71,6 +72,20 @@ golden: all
 # The contact sheet of every picture in the pack, shown in the README.
 assets-preview: all
 	$(BUILD)/assetgen --sheet docs/assets.png
+
+# The show for the browser, in $(BUILD)/web: the page (index.html and its
+# scripts), the program (demo.js, demo.wasm, demo.worker.js), the asset pack
+# it preloads (demo.data) and the page's capture. emscripten builds it from
+# the same sources in $(WEBBUILD); the pack is the native generator's.
+WEBBUILD := $(BUILD)/web-build
+
+web: configure web-deps
+	cmake --build $(BUILD) -j$(JOBS) --target assets
+	emcmake cmake -S . -B $(WEBBUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DDEMO_OPENMPT_PREFIX=$(CURDIR)/$(WEBDEPS)/prefix -DDEMO_ASSET_DIR=$(CURDIR)/$(BUILD)/assets \
+	  -DDEMO_WEB_OUTPUT=$(CURDIR)/$(BUILD)/web
+	cmake --build $(WEBBUILD) -j$(JOBS)
+	@$(MAKE) --no-print-directory web-tools
 
 # The browser build's tools (web/tools): Debian's Chromium, driven headless
 # through playwright-core, and $(BUILD)/web/capture, the page's capture.
@@ -91,15 +106,6 @@ $(BUILD)/web/capture: $(WEB_TOOLS)/capture.in
 # Ctrl+C ends it.
 serve: web
 	node $(WEB_TOOLS)/server.mjs $(BUILD)/web
-
-# The tools' own tests, on a stand-in page.
-web-tools-test: deps web-tools
-	cd $(WEB_TOOLS) && node --test test/*.test.mjs
-
-# The browser build in real time, and against the native program bit for bit.
-web-test: all web web-tools
-	node $(WEB_TOOLS)/realtime-test.mjs $(BUILD)/web
-	node $(WEB_TOOLS)/compare-test.mjs $(BUILD)/web/capture $(BUILD)/demo $(BUILD)/assets
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release

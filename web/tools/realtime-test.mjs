@@ -35,13 +35,14 @@ async function until(condition, seconds) {
   return false;
 }
 
+// What the canvas shows; null while it is not shown (the text panel is).
 async function screenPixels(page) {
   const clip = await page.evaluate(`(() => {
     const box = ${screenCanvas}?.getBoundingClientRect();
     return box && { x: box.x, y: box.y, width: box.width, height: box.height };
   })()`);
   if (!clip) throw new Error('the page has no canvas');
-  return page.screenshot(clip);
+  return clip.width > 0 && clip.height > 0 ? page.screenshot(clip) : null;
 }
 
 // Plays the show for `seconds`, then presses Esc; the list of what failed.
@@ -55,13 +56,16 @@ async function check(page, seconds, screenshotFile) {
   let screenshotDue = Boolean(screenshotFile);
   for (let at = 1; at < seconds; at += 1.5) {
     await sleep(Math.max(0, started + at * 1000 - Date.now()));
-    screens.push(await screenPixels(page));
+    const screen = await screenPixels(page);
+    if (screen) screens.push(screen);
     if (screenshotDue && at >= seconds / 2) {
       await writeFile(screenshotFile, await page.screenshot());
       screenshotDue = false;
     }
   }
-  if (screens.every((screen) => screen.equals(screens[0]))) faults.push(`the canvas did not change in ${seconds} s`);
+  if (screens.every((screen) => screen.equals(screens[0]))) {
+    faults.push(`the canvas did not change in ${seconds} s (${screens.length} looks while it was shown)`);
+  }
   await sleep(Math.max(0, started + seconds * 1000 - Date.now()));
   const audio = await page.evaluate('demo.audioState()');
   if (audio !== 'running') faults.push(`the sound is ${audio}, not running`);
