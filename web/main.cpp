@@ -2,6 +2,7 @@
 // as the one argument: the show in real time, as on the desktop with the
 // page's canvas, keys and sound; or, for tools, a capture or the timedemo
 // on the virtual clock, whose results go back to the page's server.
+#include <array>
 #include <chrono>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "control/lifecycle.h"
 #include "control/offline.h"
+#include "control/timeline.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -119,6 +121,39 @@ EM_JS(int, postToServer, (const char* path, const void* bytes, int length), {
   return request.status >= 200 && request.status < 300;
 });
 
+// The timedemo's time per scene: from one tick's end to the next, the
+// frame drawn between them, taken as the tick's scene's.
+struct SceneTimes {
+  std::array<double, timelineSceneCount> seconds{};
+  std::array<uint64_t, timelineSceneCount> ticks{};
+  std::chrono::steady_clock::time_point last;
+};
+
+size_t sceneAt(uint32_t position) {
+  size_t scene = 0;
+  while (scene + 1 < timelineSceneCount && position > timelineScenes[scene].lastPosition) ++scene;
+  return scene;
+}
+
+void timeScene(SceneTimes& times, const SoundPlayStatus& heard) {
+  const auto now = std::chrono::steady_clock::now();
+  const size_t scene = sceneAt(heard.position);
+  times.seconds[scene] += std::chrono::duration<double>(now - times.last).count();
+  ++times.ticks[scene];
+  times.last = now;
+}
+
+// The heaviest scene's mean frame time, on standard error.
+void printHeaviestScene(const SceneTimes& times) {
+  size_t heaviest = 0;
+  const auto mean = [&](size_t scene) { return times.ticks[scene] ? times.seconds[scene] / times.ticks[scene] : 0.0; };
+  for (size_t scene = 1; scene < timelineSceneCount; ++scene) {
+    if (mean(scene) > mean(heaviest)) heaviest = scene;
+  }
+  std::fprintf(stderr, "heaviest scene: %zu, %.2f ms a frame over its %llu ticks\n", heaviest + 1,
+               mean(heaviest) * 1000, static_cast<unsigned long long>(times.ticks[heaviest]));
+}
+
 struct PageCapture {
   PageOptions options;
   std::string timeline;       // lines not yet sent
@@ -126,6 +161,7 @@ struct PageCapture {
   bool failed = false;
   bool ticked = false;
   uint32_t lastTick = 0;
+  SceneTimes sceneTimes;
 };
 PageCapture capture;
 
@@ -152,7 +188,10 @@ bool isChosen(uint32_t tick) {
 bool onCaptureTick(void*, uint32_t tick, const DisplayMode& screen, const SoundPlayStatus& heard) {
   capture.ticked = true;
   capture.lastTick = tick;
-  if (capture.options.mode == PageMode::bench) return true;
+  if (capture.options.mode == PageMode::bench) {
+    timeScene(capture.sceneTimes, heard);
+    return true;
+  }
   char line[48];
   capture.timeline.append(line, timelineLine(line, tick, heard));
   const bool sent = (capture.timeline.size() < timelineBatchBytes || sendTimeline()) &&
@@ -172,11 +211,15 @@ int runOffline(const PageOptions& o) {
   config.draftMixing = o.mode == PageMode::bench;
   config.hooks = MachineOfflineHooks{nullptr, onCaptureTick, nullptr, nullptr};
   const auto start = std::chrono::steady_clock::now();
+  capture.sceneTimes.last = start;
   const int status = machineRun(config, [] { return runShow(); });
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const uint64_t ticks = uint64_t{capture.lastTick} + capture.ticked;
   if (o.mode == PageMode::bench) {
-    if (status == 0) printBenchLine(ticks, seconds, o.rate);
+    if (status == 0) {
+      printBenchLine(ticks, seconds, o.rate);
+      printHeaviestScene(capture.sceneTimes);
+    }
     return status;
   }
   if (capture.failed || !sendTimeline()) {
