@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -145,6 +147,23 @@ TEST(Keyboard, QuitSignalWakesABlockedRead) {
   EXPECT_EQ(keyboardReadKey(), keyEndOfInput);
   EXPECT_TRUE(keyboardQuitRequested());
   waitpid(sender, nullptr, 0);
+}
+
+// A page's input never ends: a read waits for the key the page stores from
+// its own thread, where no input at all would end at once.
+TEST(Keyboard, PageInputWaitsForTheKeyThePageStores) {
+  keyboardUseInput(keyboardPageInput);
+  EXPECT_FALSE(keyboardKeyWaiting());
+  std::thread page([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    keyboardStoreKey(0, scanF1);
+  });
+  EXPECT_EQ(keyboardReadKey(), 0);
+  EXPECT_EQ(keyboardReadKey(), scanF1);
+  page.join();
+  keyboardRequestQuit();
+  EXPECT_EQ(keyboardReadKey(), keyEndOfInput);
+  keyboardUseInput(-1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // chunks into the frame and row sounding now.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/soundkit_timeline.h"
@@ -64,3 +65,15 @@ TEST(SoundKitTimeline, LongRunsKeepTheNewestMarks) {
 }
 
 }  // namespace
+
+// A sleep on the sound clock ends at its deadline, or as soon as it is told
+// to stop; a deadline already past does not sleep at all.
+TEST(SoundKitTimeline, SleepEndsAtTheDeadlineOrWhenStopped) {
+  std::atomic<bool> running{true};
+  EXPECT_TRUE(soundSleepWhile(running, soundClockNow() - 1));
+  const int64_t deadline = soundClockNow() + 20'000'000;
+  EXPECT_TRUE(soundSleepWhile(running, deadline));
+  EXPECT_GE(soundClockNow(), deadline);
+  running = false;
+  EXPECT_FALSE(soundSleepWhile(running, soundClockNow() + 60'000'000'000));
+}
