@@ -5,11 +5,10 @@
 // out scene by scene rather than folded into one generic frame.
 #include "control/timeline.h"
 
-#include <cmath>
-
 #include "control/songclock.h"
 #include "effects/boxblur.h"
 #include "effects/layers.h"
+#include "engine/exactmath.h"
 #include "engine/shapes.h"
 #include "platform/keyboard.h"
 #include "video/present.h"
@@ -110,7 +109,7 @@ bool stripLensFrame(Show& show) {
   show.workBuffer->fill(0);
   drawStrip(*show.workBuffer, show.pictures.strip, 200, frameTicks);
   advanceSceneTime(show, 0.05);
-  layLens(show, *show.workBuffer, 0.5 + 0.25 * std::sin(double{show.sceneTime}), 260.0, 120.0);
+  layLens(show, *show.workBuffer, 0.5 + 0.25 * exactSin(double{show.sceneTime}), 260.0, 120.0);
   blurIntoVideo(show, 20);
   waitTick();
   presentFrame(*videoBuffer);
@@ -124,7 +123,7 @@ bool creditsFrame(Show& show) {
   drawStrip(*show.workBuffer, show.pictures.strip, early ? 200 : 0, frameTicks);
   blurIntoVideo(show, 10);
   advanceSceneTime(show, 0.05);
-  const double strength = 0.5 + 0.25 * std::sin(double{show.sceneTime});
+  const double strength = 0.5 + 0.25 * exactSin(double{show.sceneTime});
   if (early) {
     layLens(show, *videoBuffer, strength, 66.0, 86.0);
   } else {
@@ -157,7 +156,7 @@ void panoramaSetUp(Show& show) { show.workBuffer->fill(0); }
 
 bool panoramaFrame(Show& show) {
   advanceSceneTime(show, 0.025);
-  const float s = static_cast<float>(std::sin(double{show.sceneTime}));
+  const float s = static_cast<float>(exactSin(double{show.sceneTime}));
   if (escPressed()) return false;
   const int column = static_cast<int>(s * 140 + 146);
   drawPanorama(*show.workBuffer, show.pictures.panorama, column);
@@ -186,7 +185,7 @@ bool lensPairFrame(Show& show) {
   }
   sceneRender(show.pairScene, *show.workBuffer, 160, 120);
   const double a = t * 0.25;
-  layLens(show, *show.workBuffer, 0.1 + 0.08 * std::sin(t * 0.5), 160 + 80 * std::sin(a), 120 + 60 * std::cos(a));
+  layLens(show, *show.workBuffer, 0.1 + 0.08 * exactSin(t * 0.5), 160 + 80 * exactSin(a), 120 + 60 * exactCos(a));
   blurIntoVideo(show, 10);
   pollSongPosition();
   waitTick();

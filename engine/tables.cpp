@@ -2,9 +2,9 @@
 #include "engine/tables.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/allocate.h"
+#include "engine/exactmath.h"
 #include "raster/lineaa.h"
 
 float sinTable[1024];
@@ -30,8 +30,8 @@ void fillBlendTables() {
 void fillSineTables() {
   for (int i = 0; i < 1024; ++i) {
     const double angle = i * 3.141592654 * 0.001953125;
-    sinTable[i] = static_cast<float>(std::sin(angle));
-    cosTable[i] = static_cast<float>(std::cos(angle));
+    sinTable[i] = static_cast<float>(exactSin(angle));
+    cosTable[i] = static_cast<float>(exactCos(angle));
   }
 }
 

@@ -1,8 +1,7 @@
 // The line filter table and the anti-aliased line walk, plain and dispatched.
 #include "raster/lineaa.h"
 
-#include <cmath>
-
+#include "engine/exactmath.h"
 #include "platform/cpu.h"
 #include "raster/lineaa_avx512.h"
 #include "raster/linewalk.h"
@@ -34,7 +33,7 @@ void buildLineFilter(int32_t width, int32_t* table) {
   const double sigma = (width - 1.0) * 20.0;
   for (int32_t i = 0; i < 192; ++i) {
     const double scaled = i / sigma;
-    table[i] = static_cast<int32_t>(255.0 * std::exp(-(scaled * scaled)));
+    table[i] = static_cast<int32_t>(255.0 * exactExp(-(scaled * scaled)));
   }
 }
 

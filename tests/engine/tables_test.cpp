@@ -1,5 +1,7 @@
 // The engine's tables: blend entries, the sine and cosine of the approximate pi,
 // and the line filter that engineInit has built.
+#include <cmath>
+
 #include "tests/engine/enginetest.h"
 
 namespace {
@@ -54,6 +56,21 @@ TEST_F(TablesTest, SineAndCosineEntries) {
   EXPECT_NE(sinTable[512], 0.0f);
   EXPECT_NEAR(sinTable[512], -4.1e-10, 0.05e-10);
   EXPECT_NEAR(cosTable[768], 6.15e-10, 0.05e-10);
+}
+
+// Every entry as the C library's sin, cos and exp made it before the tables
+// took the correctly rounded ones: where the two differ in a double's last
+// bit, the float or integer kept must not.
+TEST_F(TablesTest, EntriesAreWhatTheLibraryFunctionsGave) {
+  for (int i = 0; i < 1024; ++i) {
+    const double angle = i * 3.141592654 * 0.001953125;
+    ASSERT_EQ(sinTable[i], static_cast<float>(std::sin(angle))) << "sin entry " << i;
+    ASSERT_EQ(cosTable[i], static_cast<float>(std::cos(angle))) << "cos entry " << i;
+  }
+  for (int i = 0; i < 192; ++i) {
+    const double scaled = i / 80.0;  // sigma of width 5
+    ASSERT_EQ(lineFilterTable[i], static_cast<int32_t>(255.0 * std::exp(-(scaled * scaled)))) << "filter entry " << i;
+  }
 }
 
 TEST_F(TablesTest, LineFilterBuiltWithWidthFive) {
