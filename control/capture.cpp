@@ -78,7 +78,7 @@ uint64_t audioFrameAt(uint64_t tick) { return tick * wavRate / static_cast<uint6
 
 bool isChosen(uint32_t tick) {
   const CaptureOptions& o = capture.options;
-  return tick >= o.first && tick <= o.last && (tick - o.first) % o.every == 0;
+  return isCapturedTick(tick, o.first, o.last, o.every);
 }
 
 // As the clock leaves `tick`: its timeline line and, when chosen, the frame

@@ -21,6 +21,12 @@ inline constexpr std::string_view timelineHeading = "tick\torder\trow\n";
 // line end) into line; its length.
 size_t timelineLine(char (&line)[48], uint32_t tick, const SoundPlayStatus& heard);
 
+// Whether the frame of `tick` is captured: from `first` to `last`, every
+// `every` ticks from `first`.
+inline bool isCapturedTick(uint32_t tick, uint32_t first, uint32_t last, uint32_t every) {
+  return tick >= first && tick <= last && (tick - first) % every == 0;
+}
+
 // Prints the timedemo's figure, "bench: N frames in S s, F frames/s, R x real
 // time", on standard output for `ticks` ticks at `rate` rendered in
 // `seconds`.

@@ -182,7 +182,7 @@ bool sendFrame(uint32_t tick, const DisplayMode& screen) {
 
 bool isChosen(uint32_t tick) {
   const PageOptions& o = capture.options;
-  return tick >= o.first && tick <= o.last && (tick - o.first) % o.every == 0;
+  return isCapturedTick(tick, o.first, o.last, o.every);
 }
 
 bool onCaptureTick(void*, uint32_t tick, const DisplayMode& screen, const SoundPlayStatus& heard) {
