@@ -55,7 +55,7 @@ deb: all
 # The tests keep their assertions (no NDEBUG) and run under the sanitizers.
 test: deps web
 	cmake -S . -B $(TESTBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DDEMO_SANITIZE=ON \
-	  -DDEMO_WEB_DIR=$(CURDIR)/$(BUILD)/web
+	  -DDEMO_WEB_DIR=$(CURDIR)/$(BUILD)/web -DDEMO_WEB_TESTS=$(CURDIR)/$(WEBBUILD)/demo_web_tests.js
 	cmake --build $(TESTBUILD) -j$(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j$(JOBS) --timeout 600
 
@@ -76,7 +76,8 @@ assets-preview: all
 # The show for the browser, in $(BUILD)/web: the page (index.html and its
 # scripts), the program (demo.js, demo.wasm, demo.worker.js), the asset pack
 # it preloads (demo.data) and the page's capture. emscripten builds it from
-# the same sources in $(WEBBUILD); the pack is the native generator's.
+# the same sources in $(WEBBUILD); the pack is the native generator's. Beside
+# it there, the effects' and rasteriser's tests for node (demo_web_tests.js).
 WEBBUILD := $(BUILD)/web-build
 
 web: configure web-deps

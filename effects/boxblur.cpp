@@ -11,6 +11,9 @@
 #if DEMO_X86_64
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace {
 
@@ -51,7 +54,7 @@ void blurStep(const uint32_t* source, uint32_t* destination, int radius, int cou
   destination[j] = windowAverage(window);
 }
 
-#if DEMO_X86_64
+#if DEMO_X86_64 || defined(__wasm_simd128__)
 // floor(s / n) == (s * multiplier) >> (16 + shift) for every 0 <= s <= 255 * n.
 // With multiplier = floor(2^k / n) + 1, k = 16 + shift, the product exceeds
 // s / n by less than s / 2^k, and a remainder is at most (n - 1) / n, so the
@@ -81,7 +84,9 @@ void keepSums(WindowSums& window, int32_t redBlue, int32_t green) {
   window.blue = redBlue & 0xFFFF;
   window.green = green;
 }
+#endif
 
+#if DEMO_X86_64
 // The middle of the row, eight pixels per step. Red and blue travel as two
 // 16-bit fields of one 32-bit lane, green in a lane of its own; the window
 // sums advance by a prefix sum of (pixel entering - pixel leaving) across the
@@ -171,6 +176,47 @@ __attribute__((target("avx512f,avx512bw"))) int blurMiddleAvx512(const uint32_t*
 #pragma GCC diagnostic pop
 #endif
 
+#if defined(__wasm_simd128__)
+// The same four pixels per step, in WebAssembly's 128-bit vectors. These have
+// no multiply that keeps the high half, so the sums are multiplied in 32-bit
+// lanes (red and blue widened to a lane each) and shifted down by 16 + shift:
+// sums and multiplier are both below 2^16, so every product fits.
+v128_t prefixSum4(v128_t x) {
+  const v128_t zero = wasm_i32x4_splat(0);
+  x = wasm_i16x8_add(x, wasm_i32x4_shuffle(zero, x, 0, 4, 5, 6));
+  return wasm_i16x8_add(x, wasm_i32x4_shuffle(zero, x, 0, 1, 4, 5));
+}
+
+int blurMiddleSimd128(const uint32_t* source, uint32_t* destination, int radius, int j, int end,
+                      WindowSums& window, const Reciprocal16& reciprocal) {
+  const v128_t redBlue = wasm_i32x4_splat(0x00FF00FF);
+  const v128_t green = wasm_i32x4_splat(0x000000FF);
+  const v128_t multiplier = wasm_i16x8_splat(static_cast<int16_t>(reciprocal.multiplier));
+  const v128_t greenMultiplier = wasm_i32x4_splat(reciprocal.multiplier);
+  const uint32_t shift = 16 + static_cast<uint32_t>(reciprocal.shift);
+  v128_t carryRedBlue = wasm_i32x4_splat(window.red << 16 | window.blue);
+  v128_t carryGreen = wasm_i32x4_splat(window.green);
+  for (; j + 4 <= end; j += 4) {
+    const v128_t entering = wasm_v128_load(source + j + radius);
+    const v128_t leaving = wasm_v128_load(source + j - radius);
+    v128_t sumsRedBlue = wasm_i16x8_sub(wasm_v128_and(entering, redBlue), wasm_v128_and(leaving, redBlue));
+    v128_t sumsGreen = wasm_i16x8_sub(wasm_v128_and(wasm_u32x4_shr(entering, 8), green),
+                                      wasm_v128_and(wasm_u32x4_shr(leaving, 8), green));
+    sumsRedBlue = wasm_i16x8_add(prefixSum4(sumsRedBlue), carryRedBlue);
+    sumsGreen = wasm_i16x8_add(prefixSum4(sumsGreen), carryGreen);
+    carryRedBlue = wasm_i32x4_shuffle(sumsRedBlue, sumsRedBlue, 3, 3, 3, 3);
+    carryGreen = wasm_i32x4_shuffle(sumsGreen, sumsGreen, 3, 3, 3, 3);
+    const v128_t averageLow = wasm_u32x4_shr(wasm_u32x4_extmul_low_u16x8(sumsRedBlue, multiplier), shift);
+    const v128_t averageHigh = wasm_u32x4_shr(wasm_u32x4_extmul_high_u16x8(sumsRedBlue, multiplier), shift);
+    const v128_t averageRedBlue = wasm_u16x8_narrow_i32x4(averageLow, averageHigh);
+    const v128_t averageGreen = wasm_u32x4_shr(wasm_i32x4_mul(sumsGreen, greenMultiplier), shift);
+    wasm_v128_store(destination + j, wasm_v128_or(averageRedBlue, wasm_i32x4_shl(averageGreen, 8)));
+  }
+  keepSums(window, wasm_i32x4_extract_lane(carryRedBlue, 0), wasm_i32x4_extract_lane(carryGreen, 0));
+  return j;
+}
+#endif
+
 }  // namespace
 
 void boxBlurReference(const uint32_t* source, uint32_t* destination, int radius, int count) {
@@ -185,7 +231,7 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
   // The middle is where j - radius >= 0 and j + radius < count: the window
   // holds exactly 2 * radius pixels there.
   const int middleBegin = std::min(radius, count);
-#if DEMO_X86_64
+#if DEMO_X86_64 || defined(__wasm_simd128__)
   const int middleEnd = count - radius;
 #endif
   int j = 0;
@@ -201,6 +247,11 @@ void boxBlur(const uint32_t* source, uint32_t* destination, int radius, int coun
     if (reciprocal.exact && level >= CpuLevel::avx2) {
       j = blurMiddleAvx2(source, destination, radius, j, middleEnd, window, reciprocal);
     }
+  }
+#elif defined(__wasm_simd128__)
+  if (radius > 0 && j < middleEnd) {
+    const Reciprocal16 reciprocal = reciprocalOf(2 * radius);
+    if (reciprocal.exact) j = blurMiddleSimd128(source, destination, radius, j, middleEnd, window, reciprocal);
   }
 #endif
   for (; j < count; ++j) blurStep(source, destination, radius, count, window, j);

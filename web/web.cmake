@@ -9,8 +9,10 @@ set(DEMO_WEB_OUTPUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page's prog
 
 set(DEMO_WARNINGS -Wall -Wextra -Werror)
 # The machine's exit unwinds the program to machineRun: exceptions on, in
-# WebAssembly's own form.
-add_compile_options(-pthread -fwasm-exceptions)
+# WebAssembly's own form. WebAssembly's 128-bit vectors (-msimd128) too:
+# every browser the page targets runs them (Chrome 91, Firefox 89, Safari
+# 16.4 and later).
+add_compile_options(-pthread -fwasm-exceptions -msimd128)
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
 foreach(replaced display soundkit_device_sdl soundkit_clock screenshot png)
@@ -20,10 +22,15 @@ file(GLOB WEB_SYSTEM_SOURCES CONFIGURE_DEPENDS
   control/*.cpp video/*.cpp engine/*.cpp raster/*.cpp effects/*.cpp)
 list(FILTER WEB_SYSTEM_SOURCES EXCLUDE REGEX "/control/(capture[a-z_]*|main)\\.cpp$")
 
-add_executable(demo web/main.cpp ${WEB_PLATFORM_SOURCES} ${WEB_SYSTEM_SOURCES})
+# Compiled once for the program and the tests below.
+add_library(demo_web_system OBJECT ${WEB_PLATFORM_SOURCES} ${WEB_SYSTEM_SOURCES})
+target_compile_options(demo_web_system PRIVATE ${DEMO_WARNINGS})
+target_include_directories(demo_web_system PUBLIC ${CMAKE_SOURCE_DIR} ${DEMO_OPENMPT_PREFIX}/include)
+target_link_libraries(demo_web_system PUBLIC ${DEMO_OPENMPT_PREFIX}/lib/libopenmpt.a)
+
+add_executable(demo web/main.cpp)
 target_compile_options(demo PRIVATE ${DEMO_WARNINGS})
-target_include_directories(demo PRIVATE ${CMAKE_SOURCE_DIR} ${DEMO_OPENMPT_PREFIX}/include)
-target_link_libraries(demo PRIVATE ${DEMO_OPENMPT_PREFIX}/lib/libopenmpt.a)
+target_link_libraries(demo PRIVATE demo_web_system)
 # Memory is fixed: the audio worklet reads the ring through the memory's
 # buffer, which growing would replace.
 target_link_options(demo PRIVATE
@@ -47,3 +54,18 @@ add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${WEB_PAGE_FILES} ${DEMO_WEB_OUTPUT}
   DEPENDS ${WEB_PAGE_FILES}
   COMMENT "Copying the page")
+
+# The effects' and the rasteriser's tests as WebAssembly, run under node by
+# the native build's tests: their comparisons hold the WebAssembly vector
+# paths to the plain ones. googletest is built here from Debian's sources.
+set(DEMO_GTEST_SOURCE /usr/src/googletest CACHE PATH "googletest's sources, to build for WebAssembly")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${DEMO_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+file(GLOB WEB_TEST_SOURCES CONFIGURE_DEPENDS tests/effects/*.cpp tests/raster/*.cpp)
+add_executable(demo_web_tests ${WEB_TEST_SOURCES})
+target_compile_options(demo_web_tests PRIVATE ${DEMO_WARNINGS})
+target_link_libraries(demo_web_tests PRIVATE demo_web_system gtest gtest_main)
+target_link_options(demo_web_tests PRIVATE -pthread -fwasm-exceptions -sENVIRONMENT=node -sINITIAL_MEMORY=268435456
+  -sEXIT_RUNTIME=1)
+set_target_properties(demo_web_tests PROPERTIES SUFFIX ".js")

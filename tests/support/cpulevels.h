@@ -11,8 +11,16 @@
 
 #include "platform/cpu.h"
 
-// The plain level is left out: there both sides of a comparison are the same code.
-inline auto vectorCpuLevels() { return ::testing::Values(CpuLevel::sse2, CpuLevel::avx2, CpuLevel::avx512); }
+// The plain level is left out: there both sides of a comparison are the same
+// code. Elsewhere than x86-64 no vector path follows the level (WebAssembly's
+// are chosen when compiling), so the plain level is the one that runs them.
+inline auto vectorCpuLevels() {
+#if DEMO_X86_64
+  return ::testing::Values(CpuLevel::sse2, CpuLevel::avx2, CpuLevel::avx512);
+#else
+  return ::testing::Values(CpuLevel::plain);
+#endif
+}
 
 inline std::string cpuLevelTestName(const ::testing::TestParamInfo<CpuLevel>& info) {
   return cpuLevelName(info.param);
