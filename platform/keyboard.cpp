@@ -99,8 +99,8 @@ void start() {
   keyboard.started = true;
   // A closed descriptor (a program started without standard input) is input
   // that has ended; checked before the wake pipe could take its number.
-  if (keyboard.inputFd == keyboardPageInput) return;
-  if (keyboard.inputFd < 0 || fcntl(keyboard.inputFd, F_GETFD) < 0) keyboard.inputEnded = true;
+  const bool noTerminal = keyboard.inputFd < 0 || fcntl(keyboard.inputFd, F_GETFD) < 0;
+  if (noTerminal && keyboard.inputFd != keyboardPageInput) keyboard.inputEnded = true;
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0) {
     keyboard.wakeRead = pipeEnds[0];
