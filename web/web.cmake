@@ -15,7 +15,7 @@ set(DEMO_WARNINGS -Wall -Wextra -Werror)
 add_compile_options(-pthread -fwasm-exceptions -msimd128)
 
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS platform/*.cpp platform/web/*.cpp)
-foreach(replaced display soundkit_device_sdl soundkit_clock screenshot png)
+foreach(replaced display soundkit_device_sdl screenshot png)
   list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/${replaced}.cpp)
 endforeach()
 file(GLOB WEB_SYSTEM_SOURCES CONFIGURE_DEPENDS

@@ -1,13 +1,10 @@
 // The sound clock in a page: the audio's sample clock when the page plays
 // sound, so that the ticks and the song's heard place follow the music even
 // when the tab is hidden; otherwise the monotonic clock.
-#include <algorithm>
-#include <cerrno>
-#include <ctime>
-
 #include <emscripten/emscripten.h>
 #include <emscripten/threading.h>
 
+#include "platform/soundkit_clock.h"
 #include "platform/soundkit_timeline.h"
 #include "platform/web/page_audio.h"
 
@@ -19,12 +16,6 @@ constexpr int64_t nanosecondsPerSecond = 1'000'000'000;
 constexpr double longestBeatWaitMs = 50.0;
 
 PageAudio block;
-
-int64_t monotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * nanosecondsPerSecond + now.tv_nsec;
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ void pageAudioAwaitBeat(double longestMilliseconds) {
   emscripten_futex_wait(&block.beat, static_cast<uint32_t>(beat), longestMilliseconds);
 }
 
-int64_t soundClockNow() { return pageAudioIsClock() ? pageAudioClockNow() : monotonicNow(); }
+int64_t soundClockNow() { return pageAudioIsClock() ? pageAudioClockNow() : monotonicClockNow(); }
 
 void soundSleepUntil(int64_t deadline) {
   if (pageAudioIsClock()) {
@@ -51,10 +42,7 @@ void soundSleepUntil(int64_t deadline) {
     if (pageAudioClockNow() < deadline) pageAudioAwaitBeat(longestBeatWaitMs);
     return;
   }
-  const timespec until{static_cast<time_t>(deadline / nanosecondsPerSecond),
-                       static_cast<long>(deadline % nanosecondsPerSecond)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
+  monotonicSleepUntil(deadline);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE PageAudio* webAudioBlock() { return &block; }
