@@ -71,8 +71,19 @@ bool ffmpegStart(FfmpegRun& run, const std::vector<std::string>& arguments, std:
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  // Ctrl+C and SIGTERM wait until the child is remembered, so that a second
+  // one kills even an ffmpeg that has only just started; the child starts
+  // with our mask as it was.
+  sigset_t interrupts, mask;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   const int failure = posix_spawnp(&run.pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  if (failure == 0) remember(run.pid);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(ends[0]);
@@ -83,7 +94,6 @@ bool ffmpegStart(FfmpegRun& run, const std::vector<std::string>& arguments, std:
     return false;
   }
   run.input = ends[1];
-  remember(run.pid);
   return true;
 }
 
